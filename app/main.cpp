@@ -1,8 +1,8 @@
 #include "app/SingleInstance.h"
-#include "ui/Application.h"
-#include "ui/Pictures.h"
-#include "ui/Style.h"
-#include "ui/Unit1.h"
+#include "ui/window/Application.h"
+#include "ui/look/Pictures.h"
+#include "ui/look/Style.h"
+#include "ui/window/Unit1.h"
 
 // Takes no command-line arguments and always ends with exit code 0: a second copy ends at once, unseen.
 int main(int, char **argv)

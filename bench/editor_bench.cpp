@@ -1,7 +1,7 @@
 #include "bench/data/Baselines.h"
 #include "bench/data/NoteData.h"
-#include "ui/NoteEditor.h"
-#include "ui/NoteSession.h"
+#include "ui/editor/NoteEditor.h"
+#include "ui/editor/NoteSession.h"
 
 #include <QApplication>
 #include <QFile>

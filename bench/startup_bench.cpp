@@ -4,9 +4,9 @@
 #include "bench/data/Baselines.h"
 #include "bench/data/BenchData.h"
 #include "bench/data/LibraryData.h"
-#include "ui/Pictures.h"
-#include "ui/Style.h"
-#include "ui/Unit1.h"
+#include "ui/look/Pictures.h"
+#include "ui/look/Style.h"
+#include "ui/window/Unit1.h"
 
 #include <benchmark/benchmark.h>
 

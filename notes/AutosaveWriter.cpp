@@ -1,6 +1,6 @@
-#include "ui/AutosaveWriter.h"
+#include "notes/AutosaveWriter.h"
 
-namespace ui {
+namespace notes {
 
 AutosaveWriter::AutosaveWriter(QObject *parent)
     : QObject(parent)
@@ -33,7 +33,7 @@ void AutosaveWriter::releaseBuffer()
     m_capacity = 0;
 }
 
-void AutosaveWriter::start(const QString &path, std::size_t size, notes::LineBreak form)
+void AutosaveWriter::start(const QString &path, std::size_t size, LineBreak form)
 {
     Q_ASSERT(!m_busy && m_buffer);
     m_busy = true;
@@ -64,4 +64,4 @@ std::optional<AutosaveWriter::Outcome> AutosaveWriter::takeIfFinished()
     return wait();
 }
 
-} // namespace ui
+} // namespace notes

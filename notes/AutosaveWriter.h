@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notes/NoteFile.h"
-#include "ui/AutosaveFileIdentity.h"
+#include "notes/FileIdentity.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace ui {
+namespace notes {
 
 // Writes one snapshot of a note at a time on a worker thread, so a large note never stalls typing.
 // The caller fills the snapshot buffer (reused from write to write: memory already touched is cheap to fill
@@ -21,7 +21,7 @@ class AutosaveWriter : public QObject {
 
 public:
     struct Outcome {
-        notes::WriteResult result;
+        WriteResult result;
         FileIdentity identity; // the written file, when result.ok
     };
 
@@ -37,7 +37,7 @@ public:
     void releaseBuffer();
 
     // Writes the first size bytes of the buffer to path in the given line-break form.
-    void start(const QString &path, std::size_t size, notes::LineBreak form);
+    void start(const QString &path, std::size_t size, LineBreak form);
 
     // Blocks until the running write ends and takes its outcome. Only while busy.
     Outcome wait();
@@ -57,4 +57,4 @@ private:
     Outcome m_outcome; // written by the worker before m_done, read by the owner after waiting
 };
 
-} // namespace ui
+} // namespace notes

@@ -1,10 +1,10 @@
-#include "ui/AutosaveFileIdentity.h"
+#include "notes/FileIdentity.h"
 
 #include <QFile>
 
 #include <sys/stat.h>
 
-namespace ui {
+namespace notes {
 
 FileIdentity FileIdentity::of(const QString &path)
 {
@@ -20,4 +20,4 @@ FileIdentity FileIdentity::of(const QString &path)
     return identity;
 }
 
-} // namespace ui
+} // namespace notes

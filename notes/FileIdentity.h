@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace ui {
+namespace notes {
 
 // What a note file looked like after our last read or write. Any difference later means another program
 // replaced, rewrote or deleted the note, and autosave must not overwrite it with older text.
@@ -21,4 +21,4 @@ struct FileIdentity {
     static FileIdentity of(const QString &path);
 };
 
-} // namespace ui
+} // namespace notes

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Commands.h"
+#include "ui/commands/Commands.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

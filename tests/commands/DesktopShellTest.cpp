@@ -1,6 +1,6 @@
 #include "commands/FakeFileManager.h"
 
-#include "ui/Shell.h"
+#include "ui/commands/Shell.h"
 
 #include <QDBusMessage>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/NoteEditor.h"
+#include "ui/editor/NoteEditor.h"
 
 #include <gtest/gtest.h>
 

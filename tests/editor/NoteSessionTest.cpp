@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
-#include "ui/NoteEditor.h"
-#include "ui/NoteSession.h"
+#include "ui/editor/NoteEditor.h"
+#include "ui/editor/NoteSession.h"
 
 #include <gtest/gtest.h>
 

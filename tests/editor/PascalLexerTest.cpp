@@ -1,5 +1,5 @@
-#include "ui/NoteEditor.h"
-#include "ui/PascalLexerScan.h"
+#include "ui/editor/NoteEditor.h"
+#include "ui/editor/PascalLexerScan.h"
 
 #include <gtest/gtest.h>
 

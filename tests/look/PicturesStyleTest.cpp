@@ -1,5 +1,5 @@
-#include "ui/Pictures.h"
-#include "ui/Style.h"
+#include "ui/look/Pictures.h"
+#include "ui/look/Style.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "support/Eventually.h"
 
 #include "library/LibraryRoot.h"
-#include "ui/LibraryModel.h"
+#include "ui/window/LibraryModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

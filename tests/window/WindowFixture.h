@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/Commands.h"
-#include "ui/LibraryTreeView.h"
-#include "ui/NoteEditor.h"
-#include "ui/Unit1.h"
+#include "ui/commands/Commands.h"
+#include "ui/window/LibraryTreeView.h"
+#include "ui/editor/NoteEditor.h"
+#include "ui/window/Unit1.h"
 
 #include <gtest/gtest.h>
 

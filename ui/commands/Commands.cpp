@@ -1,4 +1,4 @@
-#include "ui/Commands.h"
+#include "ui/commands/Commands.h"
 
 #include "library/LibraryEdits.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Dialogs.h"
-#include "ui/Shell.h"
+#include "ui/commands/Dialogs.h"
+#include "ui/commands/Shell.h"
 
 #include <QDate>
 #include <QString>

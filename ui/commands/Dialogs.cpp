@@ -1,4 +1,4 @@
-#include "ui/Dialogs.h"
+#include "ui/commands/Dialogs.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

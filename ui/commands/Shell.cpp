@@ -1,4 +1,4 @@
-#include "ui/Shell.h"
+#include "ui/commands/Shell.h"
 
 #include "library/LibraryRoot.h"
 

@@ -1,6 +1,6 @@
-#include "ui/NoteEditor.h"
+#include "ui/editor/NoteEditor.h"
 
-#include "ui/PascalLexer.h"
+#include "ui/editor/PascalLexer.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "ui/NoteEditorLoader.h"
+#include "ui/editor/NoteEditorLoader.h"
 
-#include "ui/NoteEditor.h"
+#include "ui/editor/NoteEditor.h"
 
 #include <cstddef>
 

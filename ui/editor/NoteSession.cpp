@@ -1,7 +1,7 @@
-#include "ui/NoteSession.h"
+#include "ui/editor/NoteSession.h"
 
-#include "ui/NoteEditor.h"
-#include "ui/NoteEditorLoader.h"
+#include "ui/editor/NoteEditor.h"
+#include "ui/editor/NoteEditorLoader.h"
 
 namespace ui {
 
@@ -9,7 +9,7 @@ NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
     : QObject(parent)
     , m_editor(editor)
 {
-    connect(&m_writer, &AutosaveWriter::finished, this, &NoteSession::finishBackgroundWrite, Qt::QueuedConnection);
+    connect(&m_writer, &notes::AutosaveWriter::finished, this, &NoteSession::finishBackgroundWrite, Qt::QueuedConnection);
     connect(&m_editor, &QsciScintilla::modificationAttempted, this, &NoteSession::editRefused);
     m_editor.setReadOnly(true);
 }
@@ -30,7 +30,7 @@ bool NoteSession::loadCurrentNote()
     releaseNote();
     m_writer.releaseBuffer();
     // Taken before the read: a change made while we read shows up as a difference at the next write.
-    const FileIdentity identity = FileIdentity::of(m_path);
+    const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
     NoteEditorLoader loader(m_editor);
     const notes::ReadResult read = notes::readNote(m_path, loader);
     if (!read.ok || !loader.commit()) {
@@ -106,7 +106,7 @@ void NoteSession::releaseNote()
 
 QString NoteSession::diskChangeRefusal() const
 {
-    const FileIdentity now = FileIdentity::of(m_path);
+    const notes::FileIdentity now = notes::FileIdentity::of(m_path);
     if (now == m_identity)
         return QString();
     if (!now.exists)
@@ -116,10 +116,10 @@ QString NoteSession::diskChangeRefusal() const
 
 void NoteSession::writeInForeground(std::size_t size)
 {
-    AutosaveWriter::Outcome outcome;
+    notes::AutosaveWriter::Outcome outcome;
     outcome.result = notes::writeNote(m_path, m_editor.characterPointer(), size, m_form);
     if (outcome.result.ok)
-        outcome.identity = FileIdentity::of(m_path);
+        outcome.identity = notes::FileIdentity::of(m_path);
     applyOutcome(outcome);
 }
 
@@ -131,7 +131,7 @@ void NoteSession::writeInBackground(std::size_t size)
 
 void NoteSession::finishBackgroundWrite()
 {
-    const std::optional<AutosaveWriter::Outcome> outcome = m_writer.takeIfFinished();
+    const std::optional<notes::AutosaveWriter::Outcome> outcome = m_writer.takeIfFinished();
     if (!outcome)
         return; // already taken by waitForWrites
     applyOutcome(*outcome);
@@ -139,7 +139,7 @@ void NoteSession::finishBackgroundWrite()
         autosave();
 }
 
-void NoteSession::applyOutcome(const AutosaveWriter::Outcome &outcome)
+void NoteSession::applyOutcome(const notes::AutosaveWriter::Outcome &outcome)
 {
     if (outcome.result.ok)
         m_identity = outcome.identity;

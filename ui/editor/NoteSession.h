@@ -1,8 +1,8 @@
 #pragma once
 
 #include "notes/NoteFile.h"
-#include "ui/AutosaveFileIdentity.h"
-#include "ui/AutosaveWriter.h"
+#include "notes/FileIdentity.h"
+#include "notes/AutosaveWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -61,15 +61,15 @@ private:
     void writeInForeground(std::size_t size);
     void writeInBackground(std::size_t size);
     void finishBackgroundWrite();
-    void applyOutcome(const AutosaveWriter::Outcome &outcome);
+    void applyOutcome(const notes::AutosaveWriter::Outcome &outcome);
 
     NoteEditor &m_editor;
-    AutosaveWriter m_writer;
+    notes::AutosaveWriter m_writer;
     QString m_path;
     bool m_holdsNote = false;
     bool m_dirty = false; // a release arrived while a write was running
     notes::LineBreak m_form = notes::LineBreak::Dos;
-    FileIdentity m_identity;
+    notes::FileIdentity m_identity;
 };
 
 } // namespace ui

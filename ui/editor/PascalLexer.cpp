@@ -1,6 +1,6 @@
-#include "ui/PascalLexer.h"
+#include "ui/editor/PascalLexer.h"
 
-#include "ui/PascalLexerScan.h"
+#include "ui/editor/PascalLexerScan.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,4 +1,4 @@
-#include "ui/PascalLexerScan.h"
+#include "ui/editor/PascalLexerScan.h"
 
 #include <algorithm>
 #include <array>

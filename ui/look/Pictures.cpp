@@ -1,4 +1,4 @@
-#include "ui/Pictures.h"
+#include "ui/look/Pictures.h"
 
 #include <QCoreApplication>
 

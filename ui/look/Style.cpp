@@ -1,4 +1,4 @@
-#include "ui/Style.h"
+#include "ui/look/Style.h"
 
 #include <QApplication>
 #include <QFile>

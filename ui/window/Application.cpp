@@ -1,6 +1,6 @@
-#include "ui/Application.h"
+#include "ui/window/Application.h"
 
-#include "ui/Dialogs.h"
+#include "ui/commands/Dialogs.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
-#include "ui/LibraryModel.h"
+#include "ui/window/LibraryModel.h"
 
-#include "ui/Pictures.h"
+#include "ui/look/Pictures.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/LibraryTreeView.h"
+#include "ui/window/LibraryTreeView.h"
 
 #include <QMouseEvent>
 

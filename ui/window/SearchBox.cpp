@@ -1,4 +1,4 @@
-#include "ui/SearchBox.h"
+#include "ui/window/SearchBox.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
-#include "ui/Unit1.h"
+#include "ui/window/Unit1.h"
 
 #include "library/LibraryRoot.h"
 #include "library/LibraryScan.h"
 #include "library/TreeSearch.h"
-#include "ui/LibraryModel.h"
-#include "ui/LibraryTreeView.h"
-#include "ui/NoteEditor.h"
-#include "ui/NoteSession.h"
-#include "ui/PascalLexer.h"
-#include "ui/Pictures.h"
-#include "ui/SearchBox.h"
+#include "ui/window/LibraryModel.h"
+#include "ui/window/LibraryTreeView.h"
+#include "ui/editor/NoteEditor.h"
+#include "ui/editor/NoteSession.h"
+#include "ui/editor/PascalLexer.h"
+#include "ui/look/Pictures.h"
+#include "ui/window/SearchBox.h"
 
 #include <QApplication>
 #include <QClipboard>

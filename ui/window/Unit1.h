@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/LibraryTree.h"
-#include "ui/Commands.h"
+#include "ui/commands/Commands.h"
 
 #include <QDate>
 #include <QMainWindow>
