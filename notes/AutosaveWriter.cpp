@@ -41,7 +41,7 @@ void AutosaveWriter::start(const QString &path, std::size_t size, LineBreak form
     m_worker.start([this, path, size, form] {
         Outcome outcome;
         outcome.result = notes::writeNote(path, m_buffer.get(), size, form);
-        if (outcome.result.ok)
+        if (outcome.result)
             outcome.identity = FileIdentity::of(path);
         m_outcome = std::move(outcome);
         m_done.store(true, std::memory_order_release);

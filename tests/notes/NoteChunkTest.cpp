@@ -175,13 +175,13 @@ TEST_P(ChunkBoundary, CharacterOrBreakAcrossTheChunkEndReadsWhole)
             const QByteArray filler(qsizetype(readChunkSize) - mark.size() - before, 'x');
             const QString path = m_folder.writeFile(QStringLiteral("big.txt"), mark + filler + row.onDisk + "yz");
             NoteText note;
-            ASSERT_EQ(readNote(path, note), QString());
+            ASSERT_EQ(readNote(path, note).error(), QString());
             EXPECT_TRUE(note.text == filler + row.text + "yz");
             EXPECT_EQ(note.form, row.form);
 
             Collect sink;
-            const ReadResult result = readNote(path, sink);
-            ASSERT_TRUE(result.ok);
+            const base::Result<LineBreak> result = readNote(path, sink);
+            ASSERT_TRUE(result.ok());
             EXPECT_TRUE(sink.text == note.text);
             EXPECT_EQ(sink.reserved, std::size_t(mark.size() + filler.size() + row.onDisk.size() + 2));
         }
@@ -205,8 +205,8 @@ TEST(ChunkBoundary, SequenceCutByTheChunkEndAndNeverFinishedFails)
     const QString cutAtEnd = folder.writeFile(QStringLiteral("end.txt"), filler + hex("E4 B8"));
     NoteText note;
 
-    EXPECT_NE(readNote(cutThenText, note), QString());
-    EXPECT_NE(readNote(cutAtEnd, note), QString());
+    EXPECT_NE(readNote(cutThenText, note).error(), QString());
+    EXPECT_NE(readNote(cutAtEnd, note).error(), QString());
     EXPECT_EQ(note.text, QByteArray());
 }
 
@@ -219,7 +219,7 @@ TEST(ChunkBoundary, ManyChunksOfDosLinesMatchPlainReplacement)
     const QString path = folder.writeFile(QStringLiteral("many.txt"), onDisk);
     NoteText note;
 
-    ASSERT_EQ(readNote(path, note), QString());
+    ASSERT_EQ(readNote(path, note).error(), QString());
     EXPECT_TRUE(note.text == onDisk.mid(3).replace("\r\n", "\n"));
     EXPECT_EQ(note.form, LineBreak::Dos);
 }
