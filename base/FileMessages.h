@@ -8,6 +8,8 @@
 // command all say "Cannot create file" the same way. The reason is the C library's text for the error.
 namespace base {
 
+// FIXME: the reason follows the C library's language setting, while the rest of a message stays as written,
+// and the tests assume English reasons. It stays: the reason is the system's own word for the failure.
 inline QString systemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -168,6 +168,9 @@ EditResult moveEntry(const QString &from, const QString &to)
     return moveEntryReservingName(from, to);
 }
 
+// FIXME: where neither an empty reserving folder nor a second link can be made, the check that the new name is
+// free and the rename are two steps, and another program could take the name in between. No call closes that
+// gap on such file systems.
 EditResult moveEntryReservingName(const QString &from, const QString &to)
 {
     const QByteArray source = nativePath(from);

@@ -14,6 +14,8 @@ AutosaveWriter::~AutosaveWriter()
     m_worker.waitForDone();
 }
 
+// FIXME: the snapshot of a large note stays allocated, as large as the note, until the user switches notes.
+// It stays because refilling memory already touched is what keeps each write of a big note cheap.
 char *AutosaveWriter::prepareBuffer(std::size_t size)
 {
     Q_ASSERT(!m_busy);
