@@ -276,7 +276,7 @@ TEST_F(DesktopEntry, NamesTheInstalledProgramAndItsIcon)
 }
 
 // The X11 window class is the application name; the desktop matches the window to its entry by it.
-TEST_F(DesktopEntry, WindowClassAndIconAreTheEntrys)
+TEST_F(DesktopEntry, WindowClassAndIconMatchTheEntry)
 {
     install();
     runInstalled();
