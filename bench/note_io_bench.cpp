@@ -57,7 +57,7 @@ void BM_ReadNote(benchmark::State &state)
     const QString path = QFile::decodeName(warmNote(int(state.range(0))));
     measure(state, [&] {
         notes::NoteText note;
-        const QString error = notes::readNote(path, note);
+        const QString error = notes::readNote(path, note).error();
         benchmark::DoNotOptimize(note.text.constData());
         return error;
     });
@@ -80,12 +80,12 @@ void BM_WriteNote(benchmark::State &state)
 {
     const int megabytes = int(state.range(0));
     notes::NoteText note;
-    if (const QString error = notes::readNote(QFile::decodeName(warmNote(megabytes)), note); !error.isEmpty()) {
-        state.SkipWithError(qPrintable(error));
+    if (const base::Result<> read = notes::readNote(QFile::decodeName(warmNote(megabytes)), note); !read) {
+        state.SkipWithError(qPrintable(read.error()));
         return;
     }
     const QString path = outputPath("written-note", megabytes);
-    measure(state, [&] { return notes::writeNote(path, note.text, notes::LineBreak::Dos).error; });
+    measure(state, [&] { return notes::writeNote(path, note.text, notes::LineBreak::Dos).error(); });
     QFile::remove(path);
 }
 

@@ -2,12 +2,13 @@
 
 #include "library/LibraryRoot.h"
 
+#include "base/FileMessages.h"
+
 #include <QFile>
 #include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,19 +26,14 @@ QByteArray nativePath(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 EditResult succeeded()
 {
-    return {true, {}};
+    return {};
 }
 
 EditResult failed(int error)
 {
-    return {false, errorText(error)};
+    return base::failure(base::systemErrorText(error));
 }
 
 EditResult fromCall(int returned)
@@ -120,19 +116,14 @@ int writeCopy(int from, int to, const QString &folder)
     return syncFolder(folder);
 }
 
-QString openError(const QString &path, int error)
+base::Failure openFailed(const QString &path, int error)
 {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, errorText(error));
+    return base::failure(base::cannotOpenFile(path, base::systemErrorText(error)));
 }
 
-QString createError(const QString &path, int error)
+base::Failure createFailed(const QString &path, int error)
 {
-    return QStringLiteral("Cannot create file \"%1\". %2").arg(path, errorText(error));
-}
-
-BackupResult backupFailed(QString error)
-{
-    return {false, {}, std::move(error)};
+    return base::failure(base::cannotCreateFile(path, base::systemErrorText(error)));
 }
 
 } // namespace
@@ -177,6 +168,9 @@ EditResult moveEntry(const QString &from, const QString &to)
     return moveEntryReservingName(from, to);
 }
 
+// FIXME: where neither an empty reserving folder nor a second link can be made, the check that the new name is
+// free and the rename are two steps, and another program could take the name in between. No call closes that
+// gap on such file systems.
 EditResult moveEntryReservingName(const QString &from, const QString &to)
 {
     const QByteArray source = nativePath(from);
@@ -212,11 +206,6 @@ EditResult removeFile(const QString &path)
     return fromCall(::unlink(nativePath(path).constData()));
 }
 
-QString folderCreationError(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Cannot create folder \"%1\". %2").arg(path, reason);
-}
-
 QString backupFolderOf(const QString &dataRoot)
 {
     return dataRoot + QStringLiteral("_bak");
@@ -238,22 +227,22 @@ QString numberedName(const QString &name, int number)
     return numbered.insert(name.size() - NoteExtension.size(), mark);
 }
 
-BackupResult copyNoteForBackup(const QString &notePath, const QString &dataRoot, QDate day)
+base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &dataRoot, QDate day)
 {
     const QString folder = backupFolderOf(dataRoot);
-    if (const EditResult made = ensureFolder(folder); !made.ok)
-        return backupFailed(folderCreationError(folder, made.reason));
+    if (const EditResult made = ensureFolder(folder); !made)
+        return base::failure(base::cannotCreateFolder(folder, made.error()));
 
     // O_NONBLOCK keeps a FIFO that merely looks like a note from stalling the open.
     const int source = ::open(nativePath(notePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (source < 0)
-        return backupFailed(openError(notePath, errno));
+        return openFailed(notePath, errno);
     const auto closeSource = qScopeGuard([source] { ::close(source); });
     struct stat info;
     if (::fstat(source, &info) != 0)
-        return backupFailed(openError(notePath, errno));
+        return openFailed(notePath, errno);
     if (!S_ISREG(info.st_mode))
-        return backupFailed(openError(notePath, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+        return openFailed(notePath, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 
     const QString name = backupNameOf(namePart(notePath), day);
     for (int number = 1;; ++number) {
@@ -263,13 +252,13 @@ BackupResult copyNoteForBackup(const QString &notePath, const QString &dataRoot,
         if (copy < 0) {
             if (errno == EEXIST && number < MaxBackupNumber)
                 continue;
-            return backupFailed(createError(path, errno));
+            return createFailed(path, errno);
         }
         if (const int error = writeCopy(source, copy, folder)) {
             ::unlink(target.constData());
-            return backupFailed(createError(path, error));
+            return createFailed(path, error);
         }
-        return {true, path, {}};
+        return path;
     }
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringView>
 
-// The file-system steps of the create, rename and delete commands. Paths are used exactly as given; every
-// failure carries the C library's text for the error, so the window can say why.
+// The file-system steps of the create, rename and delete commands. Paths are used exactly as given. A failed
+// step's error is the C library's text for it ("Permission denied"), which the command puts into its message,
+// except for copyNoteForBackup, whose error is the whole message.
 namespace library {
 
-struct EditResult {
-    bool ok = false;
-    QString reason; // strerror text when !ok, e.g. "Permission denied"
-};
+using EditResult = base::Result<>;
 
 // True when a folder, or a link that resolves to one, is at path. A file there does not count.
 bool folderExists(const QString &path);
@@ -40,9 +40,6 @@ EditResult removeEmptyFolder(const QString &path);
 // Removes the file or link at path (never a folder).
 EditResult removeFile(const QString &path);
 
-// The user-facing text of a failed folder creation.
-QString folderCreationError(const QString &path, const QString &reason);
-
 // The backup folder of the library: dataRoot (ending with "/") followed by "_bak".
 QString backupFolderOf(const QString &dataRoot);
 // The backup name of the note noteName deleted on day: "20240307删除_plan.txt".
@@ -50,16 +47,11 @@ QString backupNameOf(const QString &noteName, QDate day);
 // name for number 1; for 2 and up " (number)" goes before a final ".txt", or at the end when there is none.
 QString numberedName(const QString &name, int number);
 
-struct BackupResult {
-    bool ok = false;
-    QString backupPath; // the copy made, when ok
-    QString error;      // the user-facing reason when !ok, e.g. "Cannot create file "<path>". No space left on device"
-};
-
 // Copies the note at notePath into the backup folder of dataRoot under backupNameOf its name and day, creating
 // the backup folder when missing. An existing backup is never replaced: the copy takes the first free
-// numberedName. The copy has all of the note's bytes and is flushed to disk before this returns ok; on failure
-// no partial copy is left and the note is untouched.
-BackupResult copyNoteForBackup(const QString &notePath, const QString &dataRoot, QDate day);
+// numberedName. The copy has all of the note's bytes and is flushed to disk before its path is returned; on
+// failure ("Cannot create file "<path>". No space left on device") no partial copy is left and the note is
+// untouched.
+base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &dataRoot, QDate day);
 
 } // namespace library

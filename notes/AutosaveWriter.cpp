@@ -14,6 +14,8 @@ AutosaveWriter::~AutosaveWriter()
     m_worker.waitForDone();
 }
 
+// FIXME: the snapshot of a large note stays allocated, as large as the note, until the user switches notes.
+// It stays because refilling memory already touched is what keeps each write of a big note cheap.
 char *AutosaveWriter::prepareBuffer(std::size_t size)
 {
     Q_ASSERT(!m_busy);
@@ -41,7 +43,7 @@ void AutosaveWriter::start(const QString &path, std::size_t size, LineBreak form
     m_worker.start([this, path, size, form] {
         Outcome outcome;
         outcome.result = notes::writeNote(path, m_buffer.get(), size, form);
-        if (outcome.result.ok)
+        if (outcome.result)
             outcome.identity = FileIdentity::of(path);
         m_outcome = std::move(outcome);
         m_done.store(true, std::memory_order_release);

@@ -21,8 +21,8 @@ class AutosaveWriter : public QObject {
 
 public:
     struct Outcome {
-        WriteResult result;
-        FileIdentity identity; // the written file, when result.ok
+        base::Result<> result;
+        FileIdentity identity; // the written file, when result succeeded
     };
 
     explicit AutosaveWriter(QObject *parent = nullptr);

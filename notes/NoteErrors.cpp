@@ -1,18 +1,17 @@
 #include "notes/NoteErrors.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace notes {
 
 QString cannotOpenFile(const QString &path, int error)
 {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return base::cannotOpenFile(path, base::systemErrorText(error));
 }
 
 QString cannotCreateFile(const QString &path, int error)
 {
-    return QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return base::cannotCreateFile(path, base::systemErrorText(error));
 }
 
 QString notUtf8()

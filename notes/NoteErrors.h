@@ -1,8 +1,11 @@
 #pragma once
 
+#include "base/FileMessages.h"
+
 #include <QString>
 
-// The user-facing reasons of the note file, with the C library's text for the system error.
+// The user-facing reasons of the note file: the shared file-system texts with the C library's text for the
+// error, and the one reason only a note has.
 namespace notes {
 
 QString cannotOpenFile(const QString &path, int error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,18 +30,12 @@ public:
     virtual void append(const char *data, std::size_t size) = 0;
 };
 
-struct ReadResult {
-    bool ok = false;
-    LineBreak form = LineBreak::Dos; // meaningful only when ok
-    QString error;                   // the user-facing reason when !ok
-};
-
-// Reads the note at path (used unchanged) and streams its text to sink.
+// Reads the note at path (used unchanged) and streams its text to sink; gives the detected line-break form.
 // Fails with "Cannot open file "<path>". <strerror>" when the file cannot be opened or read (a folder
 // included), and with "No mapping for the Unicode character exists in the target multi-byte code page"
 // when the bytes after an optional EF BB BF mark are not strict UTF-8. An empty file, or the mark alone,
 // is the empty text.
-ReadResult readNote(const QString &path, TextSink &sink);
+base::Result<LineBreak> readNote(const QString &path, TextSink &sink);
 
 // A note read whole into memory: the editor's buffer (LF breaks) and the detected form.
 struct NoteText {
@@ -48,21 +44,16 @@ struct NoteText {
 };
 
 // Reads the note into note. On failure note is left exactly as it was (text and form) and the reason is
-// returned; on success the empty string is returned.
-QString readNote(const QString &path, NoteText &note);
-
-struct WriteResult {
-    bool ok = false;
-    QString error; // "Cannot create file "<path>". <strerror>" when !ok
-};
+// returned.
+base::Result<> readNote(const QString &path, NoteText &note);
 
 // Replaces the note at path atomically with EF BB BF followed by text (LF-separated, as the editor keeps
 // it) with every LF written as form's separator. A missing file is created; no folder is created.
 // A read-only note (no write bit at all, whoever runs the program, root included), a folder at the path
-// or a missing parent folder fail; on failure the note's bytes are exactly as before and no temporary
+// or a missing parent folder fail with "Cannot create file "<path>". <strerror>"; on failure the note's bytes are exactly as before and no temporary
 // file is left behind. A note that is a symbolic link stays a link; its target receives the bytes.
-WriteResult writeNote(const QString &path, const char *text, std::size_t size, LineBreak form);
-inline WriteResult writeNote(const QString &path, const QByteArray &text, LineBreak form)
+base::Result<> writeNote(const QString &path, const char *text, std::size_t size, LineBreak form);
+inline base::Result<> writeNote(const QString &path, const QByteArray &text, LineBreak form)
 {
     return writeNote(path, text.constData(), static_cast<std::size_t>(text.size()), form);
 }

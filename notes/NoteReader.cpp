@@ -170,47 +170,40 @@ Decoded decodeFile(int fd, NoteDecoder &decoder, Output &output)
     }
 }
 
-ReadResult readInto(const QString &path, Output &output)
+base::Result<LineBreak> readInto(const QString &path, Output &output)
 {
-    ReadResult result;
     const FileHandle file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.fd() < 0) {
-        result.error = cannotOpenFile(path, errno);
-        return result;
-    }
+    if (file.fd() < 0)
+        return base::failure(cannotOpenFile(path, errno));
     std::size_t size = 0;
-    if (const int error = checkReadable(file.fd(), size)) {
-        result.error = cannotOpenFile(path, error);
-        return result;
-    }
+    if (const int error = checkReadable(file.fd(), size))
+        return base::failure(cannotOpenFile(path, error));
     output.reserve(size);
     NoteDecoder decoder;
     const Decoded decoded = decodeFile(file.fd(), decoder, output);
     if (decoded.readError != 0)
-        result.error = cannotOpenFile(path, decoded.readError);
-    else if (!decoded.wellFormed)
-        result.error = notUtf8();
-    result.ok = result.error.isEmpty();
-    result.form = decoder.form();
-    return result;
+        return base::failure(cannotOpenFile(path, decoded.readError));
+    if (!decoded.wellFormed)
+        return base::failure(notUtf8());
+    return decoder.form();
 }
 
 } // namespace
 
-ReadResult readNote(const QString &path, TextSink &sink)
+base::Result<LineBreak> readNote(const QString &path, TextSink &sink)
 {
     SinkOutput output(sink);
     return readInto(path, output);
 }
 
-QString readNote(const QString &path, NoteText &note)
+base::Result<> readNote(const QString &path, NoteText &note)
 {
     BufferOutput output;
-    const ReadResult result = readInto(path, output);
-    if (!result.ok)
-        return result.error;
+    const base::Result<LineBreak> form = readInto(path, output);
+    if (!form)
+        return base::failure(form.error());
     note.text = output.take();
-    note.form = result.form;
+    note.form = *form;
     return {};
 }
 

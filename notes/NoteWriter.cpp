@@ -77,14 +77,14 @@ bool writeText(NoteOutput &output, const char *text, std::size_t size, LineBreak
     return writeConverted(output, text, size, separatorOf(form));
 }
 
-WriteResult failed(const QString &path, int error)
+base::Failure failed(const QString &path, int error)
 {
-    return {false, cannotCreateFile(path, error)};
+    return base::failure(cannotCreateFile(path, error));
 }
 
 } // namespace
 
-WriteResult writeNote(const QString &path, const char *text, std::size_t size, LineBreak form)
+base::Result<> writeNote(const QString &path, const char *text, std::size_t size, LineBreak form)
 {
     if (const int error = checkReplaceable(QFile::encodeName(path)))
         return failed(path, error);
@@ -100,7 +100,7 @@ WriteResult writeNote(const QString &path, const char *text, std::size_t size, L
     errno = 0;
     if (!file.commit())
         return failed(path, lastError(EIO));
-    return {true, {}};
+    return {};
 }
 
 } // namespace notes

@@ -108,8 +108,8 @@ TEST_P(Moves, NeverReplaceAnything)
     LibraryFixture lib;
     lib.make(row.before);
     const library::EditResult result = way.move(lib.path(row.from), lib.path(row.to));
-    EXPECT_EQ(result.ok, row.reason.isEmpty());
-    EXPECT_EQ(result.reason, row.reason);
+    EXPECT_EQ(result.ok(), row.reason.isEmpty());
+    EXPECT_EQ(result.error(), row.reason);
     EXPECT_EQ(lib.snapshot(), row.after);
 }
 
@@ -125,7 +125,7 @@ TEST_P(MoveOntoLink, DoesNotReplaceADanglingLink)
     LibraryFixture lib;
     lib.make({"a.txt"});
     ASSERT_TRUE(QFile::link(lib.path("gone"), lib.path("b.txt")));
-    EXPECT_EQ(GetParam().move(lib.path("a.txt"), lib.path("b.txt")).reason, QStringLiteral("File exists"));
+    EXPECT_EQ(GetParam().move(lib.path("a.txt"), lib.path("b.txt")).error(), QStringLiteral("File exists"));
     EXPECT_EQ(lib.bytes("a.txt"), QByteArray("a.txt"));
 }
 
@@ -136,8 +136,8 @@ TEST(RemoveEmptyFolder, OnlyAnEmptyOne)
 {
     LibraryFixture lib;
     lib.make({"Empty/", "Full/.x"});
-    EXPECT_TRUE(library::removeEmptyFolder(lib.path("Empty")).ok);
-    EXPECT_EQ(library::removeEmptyFolder(lib.path("Full")).reason, QStringLiteral("Directory not empty"));
+    EXPECT_TRUE(library::removeEmptyFolder(lib.path("Empty")).ok());
+    EXPECT_EQ(library::removeEmptyFolder(lib.path("Full")).error(), QStringLiteral("Directory not empty"));
     EXPECT_EQ(lib.snapshot(), (QStringList{"Full/", "Full/.x = Full/.x"}));
 }
 
@@ -175,9 +175,9 @@ TEST(CopyNoteForBackup, RefusesAFolderAndLeavesNoCopy)
 {
     LibraryFixture lib;
     lib.make({"Work/x.txt/"});
-    const library::BackupResult result = library::copyNoteForBackup(lib.path("Work/x.txt"), lib.root(), QDate(2024, 3, 7));
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "Cannot open file \"" + lib.path("Work/x.txt") + "\". Is a directory");
+    const base::Result<QString> result = library::copyNoteForBackup(lib.path("Work/x.txt"), lib.root(), QDate(2024, 3, 7));
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Cannot open file \"" + lib.path("Work/x.txt") + "\". Is a directory");
     EXPECT_EQ(lib.snapshot(), (QStringList{"Work/", "Work/x.txt/", "_bak/"}));
 }
 
@@ -186,10 +186,10 @@ TEST(CopyNoteForBackup, CopiesThroughALinkAndReportsThePath)
     LibraryFixture lib;
     lib.make({"Other/real.txt", "Work/"});
     ASSERT_TRUE(QFile::link(lib.path("Other/real.txt"), lib.path("Work/plan.txt")));
-    const library::BackupResult result =
+    const base::Result<QString> result =
         library::copyNoteForBackup(lib.path("Work/plan.txt"), lib.root(), QDate(2024, 3, 7));
-    EXPECT_TRUE(result.ok) << result.error.toStdString();
-    EXPECT_EQ(result.backupPath, lib.path("_bak/20240307删除_plan.txt"));
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(result.value(), lib.path("_bak/20240307删除_plan.txt"));
     EXPECT_EQ(lib.bytes("_bak/20240307删除_plan.txt"), QByteArray("Other/real.txt"));
 }
 

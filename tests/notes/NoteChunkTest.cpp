@@ -172,13 +172,13 @@ TEST_P(ChunkBoundary, CharacterOrBreakAcrossTheChunkEndReadsWhole)
             const QByteArray filler(qsizetype(readChunkSize) - mark.size() - before, 'x');
             const QString path = m_folder.writeFile(QStringLiteral("big.txt"), mark + filler + row.onDisk + "yz");
             NoteText note;
-            ASSERT_EQ(readNote(path, note), QString());
+            ASSERT_EQ(readNote(path, note).error(), QString());
             EXPECT_TRUE(SameBytes(filler + row.text + "yz", note.text));
             EXPECT_EQ(note.form, row.form);
 
             Collect sink;
-            const ReadResult result = readNote(path, sink);
-            ASSERT_TRUE(result.ok);
+            const base::Result<LineBreak> result = readNote(path, sink);
+            ASSERT_TRUE(result.ok());
             EXPECT_TRUE(SameBytes(note.text, sink.text));
             EXPECT_EQ(sink.reserved, std::size_t(mark.size() + filler.size() + row.onDisk.size() + 2));
         }
@@ -202,8 +202,8 @@ TEST(ChunkBoundary, SequenceCutByTheChunkEndAndNeverFinishedFails)
     const QString cutAtEnd = folder.writeFile(QStringLiteral("end.txt"), filler + hex("E4 B8"));
     NoteText note;
 
-    EXPECT_NE(readNote(cutThenText, note), QString());
-    EXPECT_NE(readNote(cutAtEnd, note), QString());
+    EXPECT_NE(readNote(cutThenText, note).error(), QString());
+    EXPECT_NE(readNote(cutAtEnd, note).error(), QString());
     EXPECT_EQ(note.text, QByteArray());
 }
 
@@ -216,7 +216,7 @@ TEST(ChunkBoundary, ManyChunksOfDosLinesMatchPlainReplacement)
     const QString path = folder.writeFile(QStringLiteral("many.txt"), onDisk);
     NoteText note;
 
-    ASSERT_EQ(readNote(path, note), QString());
+    ASSERT_EQ(readNote(path, note).error(), QString());
     EXPECT_TRUE(SameBytes(onDisk.mid(3).replace("\r\n", "\n"), note.text));
     EXPECT_EQ(note.form, LineBreak::Dos);
 }

@@ -73,12 +73,12 @@ TEST_P(NoteFormat, ReadsTextAndFormThenWritesBytesBack)
     NoteText note;
     note.form = LineBreak::Mac;
 
-    ASSERT_EQ(readNote(path, note), QString());
+    ASSERT_EQ(readNote(path, note).error(), QString());
     EXPECT_EQ(note.text, row.text);
     EXPECT_EQ(note.form, row.form);
 
-    const WriteResult written = writeNote(path, note.text, note.form);
-    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    const base::Result<> written = writeNote(path, note.text, note.form);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
     EXPECT_EQ(readBytes(path), row.written);
 }
 
@@ -130,16 +130,16 @@ TEST_P(BadNote, FailsAndKeepsThePreviousText)
         QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
     NoteText note{QByteArray("kept\n"), LineBreak::Unix};
 
-    EXPECT_EQ(readNote(path, note), notUtf8);
+    EXPECT_EQ(readNote(path, note).error(), notUtf8);
     EXPECT_EQ(note.text, QByteArray("kept\n"));
     EXPECT_EQ(note.form, LineBreak::Unix);
 
     struct Ignore final : TextSink {
         void append(const char *, std::size_t) override {}
     } sink;
-    const ReadResult result = readNote(path, sink);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, notUtf8);
+    const base::Result<LineBreak> result = readNote(path, sink);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), notUtf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(IllFormed, BadNote, ::testing::ValuesIn(badCases()),
@@ -152,9 +152,9 @@ TEST(NoteRead, FailedReadThenWriteKeepsTheEarlierForm)
     const QString badNote = folder.writeFile(QStringLiteral("bad.txt"), hex("D6 D0 CE C4"));
     NoteText note;
 
-    ASSERT_EQ(readNote(unixNote, note), QString());
-    EXPECT_NE(readNote(badNote, note), QString());
-    ASSERT_TRUE(writeNote(unixNote, note.text + "\nc", note.form).ok);
+    ASSERT_EQ(readNote(unixNote, note).error(), QString());
+    EXPECT_NE(readNote(badNote, note).error(), QString());
+    ASSERT_TRUE(writeNote(unixNote, note.text + "\nc", note.form).ok());
 
     EXPECT_EQ(readBytes(unixNote), ByteOrderMark + "a\nb\nc");
 }
@@ -165,7 +165,7 @@ TEST(NoteRead, MissingFileFailsWithTheSystemReason)
     const QString path = folder.path(QStringLiteral("missing.txt"));
     NoteText note{QByteArray("kept"), LineBreak::Mac};
 
-    EXPECT_EQ(readNote(path, note), QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    EXPECT_EQ(readNote(path, note).error(), QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
     EXPECT_EQ(note.text, QByteArray("kept"));
     EXPECT_EQ(note.form, LineBreak::Mac);
 }
@@ -177,7 +177,7 @@ TEST(NoteRead, FolderAtThePathFailsAsAFolder)
     ASSERT_TRUE(QDir().mkdir(path));
     NoteText note;
 
-    EXPECT_EQ(readNote(path, note), QStringLiteral("Cannot open file \"%1\". Is a directory").arg(path));
+    EXPECT_EQ(readNote(path, note).error(), QStringLiteral("Cannot open file \"%1\". Is a directory").arg(path));
 }
 
 } // namespace

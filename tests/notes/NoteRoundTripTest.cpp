@@ -71,11 +71,11 @@ TEST_P(NoteRoundTrip, WritesBackTheBytesItRead)
     const QString path = m_folder.writeFile(QStringLiteral("note.txt"), (withMark == Mark::With ? ByteOrderMark : "") + joined);
     NoteText note;
 
-    ASSERT_EQ(readNote(path, note), QString());
+    ASSERT_EQ(readNote(path, note).error(), QString());
     EXPECT_EQ(note.text, text.lines.join('\n'));
     EXPECT_EQ(note.form, text.lines.size() > 1 ? lineBreak.form : LineBreak::Dos);
 
-    ASSERT_TRUE(writeNote(path, note.text, note.form).ok);
+    ASSERT_TRUE(writeNote(path, note.text, note.form).ok());
     EXPECT_EQ(readBytes(path), ByteOrderMark + joined);
 }
 

@@ -68,10 +68,10 @@ TEST_P(NoteWriteFailure, FailsWithTheReasonAndLeavesTheFolderAsItWas)
     const QStringList entriesBefore = m_folder.entries();
     const QByteArray bytesBefore = readBytes(path);
 
-    const WriteResult result = writeNote(path, QByteArray("new\ntext"), LineBreak::Dos);
+    const base::Result<> result = writeNote(path, QByteArray("new\ntext"), LineBreak::Dos);
 
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, QStringLiteral("Cannot create file \"%1\". %2").arg(path, GetParam().reason));
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, GetParam().reason));
     EXPECT_EQ(m_folder.entries(), entriesBefore); // no temporary file left behind, nothing created
     EXPECT_EQ(readBytes(path), bytesBefore);
 }
@@ -107,14 +107,14 @@ TEST(NoteWrite, FailureWhileWritingKeepsTheOldBytesAndLeavesNoTemporaryFile)
     const NoteFolder folder;
     const QString path = folder.writeFile(QStringLiteral("note.txt"), ByteOrderMark + "old");
     const QByteArray big = QByteArray("line\n").repeated(200000);
-    WriteResult result;
+    base::Result<> result;
     {
         const FileSizeLimit limit(64 * 1024);
         result = writeNote(path, big, LineBreak::Dos);
     }
 
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
     EXPECT_EQ(readBytes(path), ByteOrderMark + "old");
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("note.txt")});
 }
@@ -126,7 +126,7 @@ TEST(NoteWrite, LinkedNoteStaysALinkAndItsTargetGetsTheText)
     const QString link = folder.path(QStringLiteral("link.txt"));
     ASSERT_TRUE(QFile::link(target, link));
 
-    ASSERT_TRUE(writeNote(link, QByteArray("new"), LineBreak::Dos).ok);
+    ASSERT_TRUE(writeNote(link, QByteArray("new"), LineBreak::Dos).ok());
 
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
@@ -140,7 +140,7 @@ TEST(NoteWrite, ExistingNoteKeepsItsPermissions)
     const QFile::Permissions unusual = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(path, unusual));
 
-    ASSERT_TRUE(writeNote(path, QByteArray("new"), LineBreak::Dos).ok);
+    ASSERT_TRUE(writeNote(path, QByteArray("new"), LineBreak::Dos).ok());
 
     EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), unusual);
     EXPECT_EQ(readBytes(path), ByteOrderMark + "new");
@@ -151,7 +151,7 @@ TEST(NoteWrite, MissingNoteIsCreatedWithTheMarkAlone)
     const NoteFolder folder;
     const QString path = folder.path(QStringLiteral("new.txt"));
 
-    ASSERT_TRUE(writeNote(path, QByteArray(), LineBreak::Dos).ok);
+    ASSERT_TRUE(writeNote(path, QByteArray(), LineBreak::Dos).ok());
 
     EXPECT_EQ(readBytes(path), ByteOrderMark);
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("new.txt")});
@@ -171,7 +171,7 @@ TEST(NoteWrite, BigTextGetsEveryBreakConverted)
     for (const auto &[form, separator] : forms) {
         SCOPED_TRACE(separator.toHex().toStdString());
         const QString path = folder.path(QStringLiteral("big.txt"));
-        ASSERT_TRUE(writeNote(path, text, form).ok);
+        ASSERT_TRUE(writeNote(path, text, form).ok());
         EXPECT_TRUE(SameBytes(ByteOrderMark + QByteArray(text).replace("\n", separator), readBytes(path)));
     }
 }

@@ -4,14 +4,16 @@
 #include "library/LibraryRoot.h"
 #include "notes/NoteFile.h"
 
+#include "base/FileMessages.h"
+
 namespace ui {
 namespace {
 
 bool reportFolderFailure(const CommandContext &c, const QString &path, const library::EditResult &result)
 {
-    if (!result.ok)
-        c.dialogs.error(library::folderCreationError(path, result.reason));
-    return result.ok;
+    if (!result)
+        c.dialogs.error(base::cannotCreateFolder(path, result.error()));
+    return result.ok();
 }
 
 // An empty library could otherwise never get its first folder from the program.
@@ -74,9 +76,9 @@ void newNote(const CommandContext &c)
         c.dialogs.message(QStringLiteral("创建TXT失败,该TXT已存在"));
         return;
     }
-    const notes::WriteResult written = notes::writeNote(path, QByteArray(), notes::LineBreak::Dos);
-    if (!written.ok) {
-        c.dialogs.error(written.error);
+    const base::Result<> written = notes::writeNote(path, QByteArray(), notes::LineBreak::Dos);
+    if (!written) {
+        c.dialogs.error(written.error());
         return;
     }
     c.dialogs.message(QStringLiteral("创建TXT成功"));

@@ -3,6 +3,8 @@
 #include "library/LibraryEdits.h"
 #include "library/LibraryRoot.h"
 
+#include "base/FileMessages.h"
+
 namespace ui {
 namespace {
 
@@ -10,9 +12,9 @@ namespace {
 bool moveCurrentTo(const CommandContext &c, const QString &to)
 {
     const library::EditResult moved = library::moveEntry(c.currentPath, to);
-    if (!moved.ok)
-        c.dialogs.error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(c.currentPath, to, moved.reason));
-    return moved.ok;
+    if (!moved)
+        c.dialogs.error(base::cannotRename(c.currentPath, to, moved.error()));
+    return moved.ok();
 }
 
 void searchOnce(LibraryView &view, const QString &text)
@@ -69,14 +71,14 @@ void deleteNote(const CommandContext &c)
 {
     if (c.currentPath.isEmpty() || !c.dialogs.confirm(QStringLiteral("确认要删除该文件吗？")))
         return;
-    const library::BackupResult backup = library::copyNoteForBackup(c.currentPath, c.dataRoot, c.today);
-    if (!backup.ok) {
-        c.dialogs.error(backup.error);
+    const base::Result<QString> backup = library::copyNoteForBackup(c.currentPath, c.dataRoot, c.today);
+    if (!backup) {
+        c.dialogs.error(backup.error());
         return;
     }
     const library::EditResult removed = library::removeFile(c.currentPath);
-    if (!removed.ok) {
-        c.dialogs.error(QStringLiteral("Cannot delete file \"%1\". %2").arg(c.currentPath, removed.reason));
+    if (!removed) {
+        c.dialogs.error(base::cannotDeleteFile(c.currentPath, removed.error()));
         return;
     }
     c.view.refresh();
@@ -86,7 +88,7 @@ void deleteFolder(const CommandContext &c)
 {
     if (c.currentPath.isEmpty() || !c.dialogs.confirm(QStringLiteral("确认要删除该目录吗？")))
         return;
-    if (!library::removeEmptyFolder(c.currentPath).ok) {
+    if (!library::removeEmptyFolder(c.currentPath)) {
         c.dialogs.message(QStringLiteral("删除空目录失败"));
         return;
     }

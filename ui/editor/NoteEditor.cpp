@@ -55,6 +55,9 @@ int digitCount(int number)
 
 } // namespace
 
+// FIXME: the editor is built in full before the window's first paint: QScintilla's construction and its
+// margin font cost about 20 ms of start-up with an empty library. It stays until the costly parts can be
+// deferred without a visible change.
 NoteEditor::NoteEditor(QWidget *parent)
     : QsciScintilla(parent)
     , m_lexer(new PascalLexer(this))

@@ -32,12 +32,12 @@ bool NoteSession::loadCurrentNote()
     // Taken before the read: a change made while we read shows up as a difference at the next write.
     const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
     NoteEditorLoader loader(m_editor);
-    const notes::ReadResult read = notes::readNote(m_path, loader);
-    if (!read.ok || !loader.commit()) {
+    const base::Result<notes::LineBreak> form = notes::readNote(m_path, loader);
+    if (!form || !loader.commit()) {
         m_editor.clearText();
         return false;
     }
-    m_form = read.form;
+    m_form = *form;
     m_identity = identity;
     holdNote();
     return true;
@@ -118,7 +118,7 @@ void NoteSession::writeInForeground(std::size_t size)
 {
     notes::AutosaveWriter::Outcome outcome;
     outcome.result = notes::writeNote(m_path, m_editor.characterPointer(), size, m_form);
-    if (outcome.result.ok)
+    if (outcome.result)
         outcome.identity = notes::FileIdentity::of(m_path);
     applyOutcome(outcome);
 }
@@ -141,10 +141,10 @@ void NoteSession::finishBackgroundWrite()
 
 void NoteSession::applyOutcome(const notes::AutosaveWriter::Outcome &outcome)
 {
-    if (outcome.result.ok)
+    if (outcome.result)
         m_identity = outcome.identity;
     else
-        emit writeFailed(outcome.result.error);
+        emit writeFailed(outcome.result.error());
 }
 
 } // namespace ui

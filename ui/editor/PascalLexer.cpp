@@ -91,6 +91,9 @@ QFont PascalLexer::defaultFont(int style) const
     return font;
 }
 
+// FIXME: jumping to the end of a very large note colours it from the top once (about 1.3 s of processor time
+// for 100 MB), because each line's state comes from the line before. It stays until colouring can start at a
+// line whose state is known without the lines above it.
 void PascalLexer::styleText(int start, int end)
 {
     QsciScintilla *sci = editor();

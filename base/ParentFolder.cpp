@@ -1,0 +1,80 @@
+#include "base/ParentFolder.h"
+
+#include <QList>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace base {
+namespace {
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Walks folder, one component at a time, from the root or the working folder.
+UniqueFd openFolderByComponents(const QByteArray &folder, int &error)
+{
+    UniqueFd current(::open(folder.startsWith('/') ? "/" : ".", FolderFlags));
+    if (!current.valid()) {
+        error = errno;
+        return current;
+    }
+    for (const QByteArray &component : folder.split('/')) {
+        if (component.isEmpty())
+            continue;
+        const int next = ::openat(current.get(), component.constData(), FolderFlags);
+        if (next < 0) {
+            error = errno;
+            return UniqueFd();
+        }
+        current = UniqueFd(next);
+    }
+    return current;
+}
+
+} // namespace
+
+UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int UniqueFd::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+ParentFolder openParentFolder(const QByteArray &path)
+{
+    ParentFolder result;
+    const qsizetype slash = path.lastIndexOf('/');
+    result.name = path.mid(slash + 1);
+    QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash);
+    if (slash == 0)
+        folder = "/";
+    if (folder.size() < PATH_MAX) {
+        result.folder = UniqueFd(::open(folder.constData(), FolderFlags));
+        if (result.folder.valid() || errno != ENAMETOOLONG) {
+            result.error = result.folder.valid() ? 0 : errno;
+            return result;
+        }
+    }
+    result.folder = openFolderByComponents(folder, result.error);
+    return result;
+}
+
+} // namespace base
