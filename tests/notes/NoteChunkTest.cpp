@@ -204,7 +204,7 @@ TEST(ChunkBoundary, SequenceCutByTheChunkEndAndNeverFinishedFails)
 
     EXPECT_NE(readNote(cutThenText, note).error(), QString());
     EXPECT_NE(readNote(cutAtEnd, note).error(), QString());
-    EXPECT_EQ(note.text, QByteArray());
+    EXPECT_TRUE(SameBytes(QByteArray(), note.text));
 }
 
 TEST(ChunkBoundary, ManyChunksOfDosLinesMatchPlainReplacement)

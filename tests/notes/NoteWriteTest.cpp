@@ -115,7 +115,7 @@ TEST(NoteWrite, FailureWhileWritingKeepsTheOldBytesAndLeavesNoTemporaryFile)
 
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error(), QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
-    EXPECT_EQ(readBytes(path), ByteOrderMark + "old");
+    EXPECT_TRUE(SameBytes(ByteOrderMark + "old", readBytes(path))); // a part-written note would be 64 KiB
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("note.txt")});
 }
 
