@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/FileNames.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using library::LibraryTree;
@@ -26,23 +31,32 @@ QString LibraryFixture::path(const QString &relative) const
     return root() + relative;
 }
 
+// Built with the raw bytes (base::encodeFileName), so names may hold escaped bytes that are not UTF-8.
 void LibraryFixture::folder(const QString &relative) const
 {
-    ASSERT_TRUE(QDir().mkpath(path(relative))) << relative.toStdString();
+    QByteArray made;
+    for (const QByteArray &component : base::encodeFileName(relative).split('/')) {
+        if (component.isEmpty())
+            continue;
+        made += '/' + component;
+        const QByteArray full = base::encodeFileName(root()) + made.mid(1);
+        ASSERT_TRUE(::mkdir(full.constData(), 0755) == 0 || errno == EEXIST) << full.toStdString();
+    }
 }
 
 void LibraryFixture::file(const QString &relative, const QByteArray &bytes) const
 {
-    QDir().mkpath(QFileInfo(path(relative)).path());
-    QFile out(path(relative));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << relative.toStdString();
-    out.write(bytes);
+    folder(relative.left(relative.lastIndexOf(u'/') + 1));
+    const int fd = ::open(base::encodeFileName(path(relative)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << relative.toStdString();
+    EXPECT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), bytes.size());
+    ::close(fd);
 }
 
 void LibraryFixture::link(const QString &relative, const QString &target) const
 {
-    QDir().mkpath(QFileInfo(path(relative)).path());
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(relative)).constData()), 0)
+    folder(relative.left(relative.lastIndexOf(u'/') + 1));
+    ASSERT_EQ(::symlink(base::encodeFileName(target).constData(), base::encodeFileName(path(relative)).constData()), 0)
         << relative.toStdString();
 }
 
