@@ -68,8 +68,11 @@ bool FolderScanner::visitFolder(std::size_t depth, NodeIndex parent, Reached rea
     FolderIdentity identity;
     if (!here.listing.identity(identity.device, identity.inode))
         return false;
-    if (reached == Reached::ThroughALink && !m_scanned.contains(identity)
+    if (reached != Reached::Plainly && !m_scanned.contains(identity)
         && m_plainWalk.reaches(here.listing.descriptor(), MaxFolderDepth)) {
+        // Whether it holds anything matters only to the marker of the node it is the attachment folder of.
+        if (reached == Reached::ThroughALink)
+            return true;
         here.listing.readAll();
         return here.listing.hasEntries();
     }
@@ -176,9 +179,17 @@ void FolderScanner::appendEntries(std::size_t depth, NodeIndex parent)
             continue;
         Level &below = level(depth + 1);
         if (below.listing.open(here.listing.descriptor(), entry.rawName.data()))
-            entry.hasEntries = visitFolder(depth + 1, entry.node, entry.isLink ? Reached::ThroughALink : Reached::Plainly);
+            entry.hasEntries = visitFolder(depth + 1, entry.node, reachedBy(here, entry));
         below.listing.close();
     }
+}
+
+FolderScanner::Reached FolderScanner::reachedBy(const Level &here, const Entry &entry)
+{
+    if (!entry.isLink)
+        return Reached::Plainly;
+    return here.name(entry).ends_with(attachmentSuffix) ? Reached::ThroughALinkAsAttachmentFolder
+                                                        : Reached::ThroughALink;
 }
 
 void FolderScanner::markIcons(const Level &here)

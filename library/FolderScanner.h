@@ -60,7 +60,8 @@ private:
     };
 
     Level &level(std::size_t depth);
-    enum class Reached { Plainly, ThroughALink };
+    enum class Reached { Plainly, ThroughALink, ThroughALinkAsAttachmentFolder };
+    static Reached reachedBy(const Level &level, const Entry &entry);
     bool visitFolder(std::size_t depth, NodeIndex parent, Reached reached);
     bool collect(Level &level);
     bool accept(const Level &level, const FolderListing::Entry &raw, Entry &entry) const;
