@@ -2,12 +2,15 @@
 #include "library/LibraryScan.h"
 #include "library/TreeSearch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -79,8 +82,76 @@ void BM_Search(benchmark::State &state)
     state.counters["nodes"] = tree.size();
 }
 
+// Folders d0 ... d29 holding ten notes each and, with links, two links each to the next folder: followed
+// blindly, 2^30 folders. Built once per process in a temporary folder.
+QString linkWebLibrary(bool withLinks)
+{
+    static QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1String(withLinks ? "/web/" : "/plain/");
+    if (QDir(root).exists())
+        return root;
+    for (int i = 0; i < 30; ++i) {
+        const QString folder = root + QStringLiteral("d%1/").arg(i);
+        QDir().mkpath(folder);
+        for (int n = 0; n < 10; ++n)
+            QFile(folder + QStringLiteral("note %1.txt").arg(n)).open(QIODevice::WriteOnly);
+        if (withLinks && i + 1 < 30) {
+            const QByteArray next = "../d" + QByteArray::number(i + 1);
+            ::symlink(next.constData(), QFile::encodeName(folder + "a").constData());
+            ::symlink(next.constData(), QFile::encodeName(folder + "b").constData());
+        }
+    }
+    return root;
+}
+
+void rebuild(benchmark::State &state, const QString &root)
+{
+    library::LibraryTree tree;
+    for (auto _ : state) {
+        tree = library::buildLibraryTree(root);
+        benchmark::DoNotOptimize(tree.size());
+    }
+    state.counters["nodes"] = tree.size();
+}
+
+void BM_RebuildLinkWeb(benchmark::State &state)
+{
+    rebuild(state, linkWebLibrary(true));
+}
+
+// The same folders and notes without the links.
+void BM_RebuildLinkWeb_Baseline(benchmark::State &state)
+{
+    rebuild(state, linkWebLibrary(false));
+}
+
+// A library of one note and the link sys -> /sys: every folder of /sys is reached through many links.
+void BM_RebuildSysLink(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    static const bool made = QFile(dir.path() + "/a.txt").open(QIODevice::WriteOnly)
+                             && ::symlink("/sys", QFile::encodeName(dir.path() + "/sys").constData()) == 0;
+    benchmark::DoNotOptimize(made);
+    rebuild(state, dir.path() + u'/');
+}
+
+// Listing /sys once, links not followed, about `find /sys > /dev/null`.
+void BM_RebuildSysLink_Baseline(benchmark::State &state)
+{
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        entries = walk(AT_FDCWD, "/sys");
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = double(entries);
+}
+
 } // namespace
 
+BENCHMARK(BM_RebuildLinkWeb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_RebuildLinkWeb_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_RebuildSysLink)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RebuildSysLink_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_Rebuild_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

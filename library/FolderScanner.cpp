@@ -2,6 +2,8 @@
 
 #include "library/NodeMarks.h"
 
+#include "base/ParentFolder.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -33,10 +35,19 @@ FolderScanner::FolderScanner(LibraryTree &tree, IncludeNotes includeNotes, IconM
 {
 }
 
-void FolderScanner::scan(const char *folder, NodeIndex parent)
+void FolderScanner::scan(QByteArray folder, NodeIndex parent)
 {
-    if (level(0).listing.open(AT_FDCWD, folder))
-        visitFolder(0, parent);
+    if (folder.isEmpty())
+        return;
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    // Through the folder that holds it, so that a folder deeper than PATH_MAX can be scanned too.
+    const base::ParentFolder at = base::openParentFolder(folder);
+    const char *name = at.name.isEmpty() ? "." : at.name.constData();
+    if (at.folder.valid() && level(0).listing.open(at.folder.get(), name)) {
+        m_plainWalk.start(level(0).listing.descriptor());
+        visitFolder(0, parent, Reached::Plainly);
+    }
     level(0).listing.close();
 }
 
@@ -47,36 +58,42 @@ FolderScanner::Level &FolderScanner::level(std::size_t depth)
     return m_levels[depth];
 }
 
-// The listing of level depth is open. Returns whether the folder holds anything: a folder met again through
-// a link holds at least the way down to that link.
-bool FolderScanner::visitFolder(std::size_t depth, NodeIndex parent)
+// The listing of level depth is open. Returns whether the folder holds anything. A folder already scanned,
+// reached again through a link (an ancestor or anywhere else), is not scanned again: its node stays without
+// children, and what its one scan saw answers whether it holds anything (an ancestor holds at least the way
+// down to the link). Nor is a folder that a link reaches but the scan will meet under its own name.
+bool FolderScanner::visitFolder(std::size_t depth, NodeIndex parent, Reached reached)
 {
     Level &here = level(depth);
-    std::pair<dev_t, ino_t> identity;
-    if (!here.listing.identity(identity.first, identity.second))
+    FolderIdentity identity;
+    if (!here.listing.identity(identity.device, identity.inode))
         return false;
-    if (isAncestor(identity))
-        return true;
-    if (depth >= std::size_t(MaxFolderDepth)) {
+    if (reached != Reached::Plainly && !m_scanned.contains(identity)
+        && m_plainWalk.reaches(here.listing.descriptor(), MaxFolderDepth)) {
+        // Whether it holds anything matters only to the marker of the node it is the attachment folder of.
+        if (reached == Reached::ThroughALink)
+            return true;
         here.listing.readAll();
         return here.listing.hasEntries();
     }
-    m_ancestors.push_back(identity);
+    const auto [seen, isNew] = m_scanned.try_emplace(identity, true);
+    bool &holdsEntries = seen->second; // a reference into the map survives its growth; an iterator would not
+    if (!isNew)
+        return holdsEntries;
+    if (depth >= std::size_t(MaxFolderDepth)) {
+        here.listing.readAll();
+        return holdsEntries = here.listing.hasEntries();
+    }
     if (m_onFolder)
         m_onFolder();
     here.listing.readAll();
     const bool hasEntries = collect(here);
+    holdsEntries = hasEntries;
     sortEntries(here);
     appendEntries(depth, parent);
     if (m_marks == IconMarks::Set)
         markIcons(here);
-    m_ancestors.pop_back();
     return hasEntries;
-}
-
-bool FolderScanner::isAncestor(const std::pair<dev_t, ino_t> &folder) const
-{
-    return std::find(m_ancestors.begin(), m_ancestors.end(), folder) != m_ancestors.end();
 }
 
 // Keeps the entries that become nodes. Returns whether the listing held any entry besides "." and "..".
@@ -110,8 +127,11 @@ bool FolderScanner::accept(const Level &here, const FolderListing::Entry &raw, E
         // Such a name is refused whether it turns out to be a folder or a file: no need to ask.
         if (isSkippedFolderName(raw.name))
             return false;
+        const int at = here.listing.descriptor();
         struct stat info;
-        entry.exists = ::fstatat(here.listing.descriptor(), raw.name.data(), &info, 0) == 0;
+        entry.isLink = raw.type == DT_LNK
+                       || (::fstatat(at, raw.name.data(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode));
+        entry.exists = ::fstatat(at, raw.name.data(), &info, 0) == 0;
         isFolder = entry.exists && S_ISDIR(info.st_mode);
     }
     if (isFolder ? isSkippedFolderName(raw.name)
@@ -159,9 +179,17 @@ void FolderScanner::appendEntries(std::size_t depth, NodeIndex parent)
             continue;
         Level &below = level(depth + 1);
         if (below.listing.open(here.listing.descriptor(), entry.rawName.data()))
-            entry.hasEntries = visitFolder(depth + 1, entry.node);
+            entry.hasEntries = visitFolder(depth + 1, entry.node, reachedBy(here, entry));
         below.listing.close();
     }
+}
+
+FolderScanner::Reached FolderScanner::reachedBy(const Level &here, const Entry &entry)
+{
+    if (!entry.isLink)
+        return Reached::Plainly;
+    return here.name(entry).ends_with(attachmentSuffix) ? Reached::ThroughALinkAsAttachmentFolder
+                                                        : Reached::ThroughALink;
 }
 
 void FolderScanner::markIcons(const Level &here)

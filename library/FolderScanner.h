@@ -5,10 +5,13 @@
 #include "library/LibraryTree.h"
 #include "library/NameDecoding.h"
 #include "library/NameOrder.h"
+#include "library/PlainFolderWalk.h"
+
+#include <QByteArray>
 
 #include <deque>
+#include <unordered_map>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace library {
@@ -24,7 +27,7 @@ public:
     FolderScanner(LibraryTree &tree, IncludeNotes includeNotes, IconMarks marks, const FolderVisited &onFolder);
 
     // Scans folder (a path in the file system's encoding) under parent.
-    void scan(const char *folder, NodeIndex parent);
+    void scan(QByteArray folder, NodeIndex parent);
 
 private:
     struct Entry {
@@ -34,6 +37,7 @@ private:
         std::uint16_t nameLength = 0;
         NodeKind kind = NodeKind::Folder;
         bool exists = true;      // false for a link that leads nowhere
+        bool isLink = false;
         bool hasEntries = false; // a folder whose listing held anything besides "." and ".."
         NodeIndex node = NoNode;
     };
@@ -56,8 +60,9 @@ private:
     };
 
     Level &level(std::size_t depth);
-    bool visitFolder(std::size_t depth, NodeIndex parent);
-    bool isAncestor(const std::pair<dev_t, ino_t> &folder) const;
+    enum class Reached { Plainly, ThroughALink, ThroughALinkAsAttachmentFolder };
+    static Reached reachedBy(const Level &level, const Entry &entry);
+    bool visitFolder(std::size_t depth, NodeIndex parent, Reached reached);
     bool collect(Level &level);
     bool accept(const Level &level, const FolderListing::Entry &raw, Entry &entry) const;
     void addName(Level &level, Entry &entry);
@@ -71,8 +76,22 @@ private:
     const IconMarks m_marks;
     const FolderVisited &m_onFolder;
     std::deque<Level> m_levels; // a deque keeps each level in place while deeper ones are added
-    std::vector<std::pair<dev_t, ino_t>> m_ancestors;
+    struct FolderIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        friend bool operator==(const FolderIdentity &, const FolderIdentity &) = default;
+    };
+    struct IdentityHash {
+        std::size_t operator()(const FolderIdentity &f) const
+        {
+            return std::hash<ino_t>()(f.inode) ^ (std::hash<dev_t>()(f.device) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    // Every folder scanned so far, and whether it holds anything: each is scanned once, however many links
+    // lead to it, so neither a cycle nor a web of links can multiply the work.
+    std::unordered_map<FolderIdentity, bool, IdentityHash> m_scanned;
     NameDecoder m_decoder;
+    PlainFolderWalk m_plainWalk;
 };
 
 } // namespace library

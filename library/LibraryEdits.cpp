@@ -3,11 +3,13 @@
 #include "library/LibraryRoot.h"
 
 #include "base/FileMessages.h"
+#include "base/FileNames.h"
+#include "base/ParentFolder.h"
 
-#include <QFile>
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <fcntl.h>
@@ -20,10 +22,13 @@ namespace {
 // Past this many same-day backups of one name something is wrong with the folder; give up instead of looping.
 constexpr int MaxBackupNumber = 10000;
 constexpr std::size_t CopyChunkBytes = std::size_t(1) << 30;
+constexpr int MaxNameBytes = NAME_MAX;
 
-QByteArray nativePath(const QString &path)
+// The folder that holds path's last component, and that component: every step below acts by name inside
+// it, so no call sees the whole path and a path longer than PATH_MAX is no obstacle.
+base::ParentFolder parentOf(const QString &path)
 {
-    return QFile::encodeName(path);
+    return base::openParentFolder(base::encodeFileName(path));
 }
 
 EditResult succeeded()
@@ -41,9 +46,14 @@ EditResult fromCall(int returned)
     return returned == 0 ? succeeded() : failed(errno);
 }
 
-bool statFollowingLinks(const QString &path, struct stat &info)
+enum class Links { Follow, Keep };
+
+bool statEntry(const QString &path, struct stat &info, Links links)
 {
-    return ::stat(nativePath(path).constData(), &info) == 0;
+    const base::ParentFolder at = parentOf(path);
+    return at.folder.valid() && !at.name.isEmpty()
+           && ::fstatat(at.folder.get(), at.name.constData(), &info, links == Links::Keep ? AT_SYMLINK_NOFOLLOW : 0)
+                  == 0;
 }
 
 int copyByReading(int from, int to)
@@ -86,31 +96,37 @@ int copyContent(int from, int to)
     }
 }
 
+int writeAll(int to, QByteArrayView bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(to, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (put < 0 && errno != EINTR)
+            return errno;
+        done += put > 0 ? put : 0;
+    }
+    return 0;
+}
+
 // 0, or the errno of a failed close (which can report a write that never reached the disk).
 int closeChecked(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-// The folder's own entry list is flushed too, so that the copy's name survives a crash that follows the
-// deletion of the note.
-int syncFolder(const QString &folder)
+// The folder's own entry list is flushed too, so that a new name survives a crash that follows.
+int syncFolder(int folder)
 {
-    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-    const int closeError = closeChecked(fd);
-    return error ? error : closeError;
+    return ::fsync(folder) != 0 && errno != EINVAL ? errno : 0;
 }
 
-// Fills the new copy at to, flushes it to disk and closes it; 0 or the errno of the first failed step.
-int writeCopy(int from, int to, const QString &folder)
+// Flushes the new file to disk, closes it and flushes its folder; 0 or the errno of the first failed step.
+// filled is the errno of filling it, which wins.
+int finishNewFile(int file, int folder, int filled)
 {
-    int error = copyContent(from, to);
-    if (!error && ::fsync(to) != 0)
+    int error = filled;
+    if (!error && ::fsync(file) != 0)
         error = errno;
-    const int closeError = closeChecked(to);
+    const int closeError = closeChecked(file);
     if (error || closeError)
         return error ? error : closeError;
     return syncFolder(folder);
@@ -118,12 +134,52 @@ int writeCopy(int from, int to, const QString &folder)
 
 base::Failure openFailed(const QString &path, int error)
 {
-    return base::failure(base::cannotOpenFile(path, base::systemErrorText(error)));
+    return base::failure(base::cannotOpenFile(base::shownFileName(path), base::systemErrorText(error)));
 }
 
 base::Failure createFailed(const QString &path, int error)
 {
-    return base::failure(base::cannotCreateFile(path, base::systemErrorText(error)));
+    return base::failure(base::cannotCreateFile(base::shownFileName(path), base::systemErrorText(error)));
+}
+
+// The bytes one character of name takes in the file system's encoding; a surrogate pair is one character.
+int bytesOfCharacterAt(const QString &name, qsizetype i)
+{
+    const char16_t unit = name[i].unicode();
+    if (base::isEscapedByte(unit))
+        return 1;
+    if (QChar::isHighSurrogate(unit))
+        return 4;
+    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+}
+
+// The longest start of text whose encoding takes at most budget bytes, ending at a character boundary.
+QString cutToBytes(const QString &text, qsizetype budget)
+{
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const int bytes = bytesOfCharacterAt(text, end);
+        if (used + bytes > budget)
+            break;
+        used += bytes;
+        end += bytes == 4 && end + 1 < text.size() ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+// The folders that hold both ends of a move; error is the errno of the first that could not be opened.
+struct MoveEnds {
+    base::ParentFolder source;
+    base::ParentFolder target;
+    int error = 0;
+};
+
+MoveEnds openMoveEnds(const QString &from, const QString &to)
+{
+    MoveEnds ends{parentOf(from), parentOf(to)};
+    ends.error = !ends.source.folder.valid() ? ends.source.error : !ends.target.folder.valid() ? ends.target.error : 0;
+    return ends;
 }
 
 } // namespace
@@ -131,13 +187,19 @@ base::Failure createFailed(const QString &path, int error)
 bool folderExists(const QString &path)
 {
     struct stat info;
-    return statFollowingLinks(path, info) && S_ISDIR(info.st_mode);
+    return statEntry(path, info, Links::Follow) && S_ISDIR(info.st_mode);
 }
 
 bool fileExists(const QString &path)
 {
     struct stat info;
-    return statFollowingLinks(path, info) && !S_ISDIR(info.st_mode);
+    return statEntry(path, info, Links::Follow) && !S_ISDIR(info.st_mode);
+}
+
+bool nameTaken(const QString &path)
+{
+    struct stat info;
+    return statEntry(path, info, Links::Keep);
 }
 
 bool isValidSingleName(QStringView name)
@@ -149,7 +211,10 @@ bool isValidSingleName(QStringView name)
 
 EditResult createFolder(const QString &path)
 {
-    return fromCall(::mkdir(nativePath(path).constData(), 0777));
+    const base::ParentFolder at = parentOf(path);
+    if (!at.folder.valid())
+        return failed(at.error);
+    return fromCall(::mkdirat(at.folder.get(), at.name.constData(), 0777));
 }
 
 EditResult ensureFolder(const QString &path)
@@ -157,11 +222,33 @@ EditResult ensureFolder(const QString &path)
     return folderExists(path) ? succeeded() : createFolder(path);
 }
 
+EditResult createNote(const QString &path, QByteArrayView bytes)
+{
+    const base::ParentFolder at = parentOf(path);
+    if (!at.folder.valid())
+        return failed(at.error);
+    // O_EXCL also refuses a link of that name, dangling or not: a new note is never created through one.
+    const int file = ::openat(at.folder.get(), at.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0666);
+    if (file < 0)
+        return failed(errno);
+    if (const int error = finishNewFile(file, at.folder.get(), writeAll(file, bytes))) {
+        ::unlinkat(at.folder.get(), at.name.constData(), 0);
+        return failed(error);
+    }
+    return succeeded();
+}
+
 EditResult moveEntry(const QString &from, const QString &to)
 {
-    const QByteArray source = nativePath(from);
-    const QByteArray target = nativePath(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    const MoveEnds ends = openMoveEnds(from, to);
+    if (ends.error)
+        return failed(ends.error);
+    const base::ParentFolder &source = ends.source;
+    const base::ParentFolder &target = ends.target;
+    if (::renameat2(source.folder.get(), source.name.constData(), target.folder.get(), target.name.constData(),
+                    RENAME_NOREPLACE)
+        == 0)
         return succeeded();
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return failed(errno);
@@ -173,37 +260,48 @@ EditResult moveEntry(const QString &from, const QString &to)
 // gap on such file systems.
 EditResult moveEntryReservingName(const QString &from, const QString &to)
 {
-    const QByteArray source = nativePath(from);
-    const QByteArray target = nativePath(to);
+    const MoveEnds ends = openMoveEnds(from, to);
+    if (ends.error)
+        return failed(ends.error);
+    const int sourceAt = ends.source.folder.get();
+    const int targetAt = ends.target.folder.get();
+    const char *sourceName = ends.source.name.constData();
+    const char *targetName = ends.target.name.constData();
     struct stat info;
-    if (::lstat(source.constData(), &info) != 0)
+    if (::fstatat(sourceAt, sourceName, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return failed(errno);
     if (S_ISDIR(info.st_mode)) {
-        if (::mkdir(target.constData(), 0700) != 0)
+        if (::mkdirat(targetAt, targetName, 0700) != 0)
             return failed(errno);
-        if (::rename(source.constData(), target.constData()) == 0)
+        if (::renameat(sourceAt, sourceName, targetAt, targetName) == 0)
             return succeeded();
         const int error = errno;
-        ::rmdir(target.constData());
+        ::unlinkat(targetAt, targetName, AT_REMOVEDIR);
         return failed(error);
     }
-    if (::link(source.constData(), target.constData()) == 0)
-        return fromCall(::unlink(source.constData()));
+    if (::linkat(sourceAt, sourceName, targetAt, targetName, 0) == 0)
+        return fromCall(::unlinkat(sourceAt, sourceName, 0));
     if (errno == EEXIST || errno == ENOENT)
         return failed(errno);
-    if (::lstat(target.constData(), &info) == 0)
+    if (::fstatat(targetAt, targetName, &info, AT_SYMLINK_NOFOLLOW) == 0)
         return failed(EEXIST);
-    return fromCall(::rename(source.constData(), target.constData()));
+    return fromCall(::renameat(sourceAt, sourceName, targetAt, targetName));
 }
 
 EditResult removeEmptyFolder(const QString &path)
 {
-    return fromCall(::rmdir(nativePath(path).constData()));
+    const base::ParentFolder at = parentOf(path);
+    if (!at.folder.valid())
+        return failed(at.error);
+    return fromCall(::unlinkat(at.folder.get(), at.name.constData(), AT_REMOVEDIR));
 }
 
 EditResult removeFile(const QString &path)
 {
-    return fromCall(::unlink(nativePath(path).constData()));
+    const base::ParentFolder at = parentOf(path);
+    if (!at.folder.valid())
+        return failed(at.error);
+    return fromCall(::unlinkat(at.folder.get(), at.name.constData(), 0));
 }
 
 QString backupFolderOf(const QString &dataRoot)
@@ -211,9 +309,20 @@ QString backupFolderOf(const QString &dataRoot)
     return dataRoot + QStringLiteral("_bak");
 }
 
-QString backupNameOf(const QString &noteName, QDate day)
+QString backupNameOf(const QString &noteName, QDate day, int number)
 {
-    return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day()) + QStringLiteral("删除_") + noteName;
+    const QString prefix =
+        QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day()) + QStringLiteral("删除_");
+    const QString name = numberedName(noteName, number);
+    if (base::encodeFileName(prefix).size() + base::encodeFileName(name).size() <= MaxNameBytes)
+        return prefix + name;
+    // Too long for the file system: the note's stem gives way; the date, the number and ".txt" stay.
+    const bool isNote = noteName.endsWith(NoteExtension);
+    const QString stem = isNote ? noteName.chopped(NoteExtension.size()) : noteName;
+    const QString tail = numberedName(isNote ? NoteExtension.toString() : QString(), number);
+    const qsizetype budget =
+        MaxNameBytes - base::encodeFileName(prefix).size() - base::encodeFileName(tail).size();
+    return prefix + cutToBytes(stem, budget) + tail;
 }
 
 QString numberedName(const QString &name, int number)
@@ -231,10 +340,19 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
 {
     const QString folder = backupFolderOf(dataRoot);
     if (const EditResult made = ensureFolder(folder); !made)
-        return base::failure(base::cannotCreateFolder(folder, made.error()));
+        return base::failure(base::cannotCreateFolder(base::shownFileName(folder), made.error()));
+    const base::ParentFolder backupsAt = parentOf(folder);
+    const base::UniqueFd backups(
+        backupsAt.folder.valid() ? ::openat(backupsAt.folder.get(), backupsAt.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                 : -1);
+    if (!backups.valid())
+        return openFailed(folder, backupsAt.folder.valid() ? errno : backupsAt.error);
 
+    const base::ParentFolder note = parentOf(notePath);
+    if (!note.folder.valid())
+        return openFailed(notePath, note.error);
     // O_NONBLOCK keeps a FIFO that merely looks like a note from stalling the open.
-    const int source = ::open(nativePath(notePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int source = ::openat(note.folder.get(), note.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (source < 0)
         return openFailed(notePath, errno);
     const auto closeSource = qScopeGuard([source] { ::close(source); });
@@ -244,18 +362,20 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
     if (!S_ISREG(info.st_mode))
         return openFailed(notePath, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 
-    const QString name = backupNameOf(namePart(notePath), day);
+    const QString name = namePart(notePath);
     for (int number = 1;; ++number) {
-        const QString path = folder + u'/' + numberedName(name, number);
-        const QByteArray target = nativePath(path);
-        const int copy = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+        const QString backupName = backupNameOf(name, day, number);
+        const QString path = folder + u'/' + backupName;
+        const QByteArray target = base::encodeFileName(backupName);
+        const int copy =
+            ::openat(backups.get(), target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
         if (copy < 0) {
             if (errno == EEXIST && number < MaxBackupNumber)
                 continue;
             return createFailed(path, errno);
         }
-        if (const int error = writeCopy(source, copy, folder)) {
-            ::unlink(target.constData());
+        if (const int error = finishNewFile(copy, backups.get(), copyContent(source, copy))) {
+            ::unlinkat(backups.get(), target.constData(), 0);
             return createFailed(path, error);
         }
         return path;

@@ -2,7 +2,7 @@
 
 #include "library/FolderScanner.h"
 
-#include <QFile>
+#include "base/FileNames.h"
 
 namespace library {
 
@@ -10,14 +10,14 @@ void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, Incl
                 const FolderVisited &onFolder)
 {
     FolderScanner scanner(tree, includeNotes, IconMarks::Leave, onFolder);
-    scanner.scan(QFile::encodeName(folder).constData(), parent);
+    scanner.scan(base::encodeFileName(folder), parent);
 }
 
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder)
 {
     LibraryTree tree;
     FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, onFolder);
-    scanner.scan(QFile::encodeName(dataRoot).constData(), NoNode);
+    scanner.scan(base::encodeFileName(dataRoot), NoNode);
     return tree;
 }
 

@@ -21,10 +21,10 @@ using FolderVisited = std::function<void()>;
 // Appends the accepted entries of folder, and recursively of its sub-folders, under parent (NoNode: the top
 // level). Skips names beginning with ".", folders whose names end in "_files" or "_bak" with all they hold,
 // and files not ending in ".txt" (case-sensitive suffix tests). Siblings are ordered by their upper-cased
-// UTF-16 names, names that differ only in case by their own code units. Folder links are followed, but one
-// that leads back to an ancestor is a folder without children, as is a folder MaxFolderDepth levels below
-// folder; a link that leads nowhere is a file (so a note when named like one). No path is built, so no
-// path-length limit applies. A folder that cannot be listed adds nothing; nothing is reported.
+// UTF-16 names, names that differ only in case by their own code units. Folder links are followed, but every
+// folder is scanned once: a link that reaches a folder already scanned (an ancestor or any other, found by
+// device and inode) is a folder without children, as is a folder MaxFolderDepth levels below folder; a link that leads nowhere is a file (so a note when named like one). Names are kept losslessly (see
+// NameDecoding.h). No path is built, so no path-length limit applies. A folder that cannot be listed adds nothing; nothing is reported.
 void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, IncludeNotes includeNotes,
                 const FolderVisited &onFolder = {});
 

@@ -1,5 +1,11 @@
 #include "library/NameDecoding.h"
 
+#include "base/FileNames.h"
+
+#include <QString>
+
+#include <algorithm>
+
 namespace library {
 
 namespace {
@@ -50,18 +56,15 @@ std::size_t decodeWellFormed(std::string_view raw, char16_t *out)
 
 } // namespace
 
-NameDecoder::NameDecoder()
-    : m_fallback(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
-{
-}
-
 std::size_t NameDecoder::decode(std::string_view raw, char16_t *out)
 {
     const std::size_t units = decodeWellFormed(raw, out);
     if (units != NotWellFormed)
         return units;
-    QChar *begin = reinterpret_cast<QChar *>(out);
-    return std::size_t(m_fallback.appendToBuffer(begin, QByteArrayView(raw.data(), qsizetype(raw.size()))) - begin);
+    // An escaped byte is one unit and a well-formed sequence of n bytes at most n units: the room suffices.
+    const QString name = base::decodeFileName(QByteArrayView(raw.data(), qsizetype(raw.size())));
+    std::copy_n(name.utf16(), name.size(), out);
+    return std::size_t(name.size());
 }
 
 } // namespace library

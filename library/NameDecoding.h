@@ -1,24 +1,18 @@
 #pragma once
 
-#include <QStringDecoder>
-
 #include <cstddef>
 #include <string_view>
 
 namespace library {
 
-// Turns the bytes of a file name into UTF-16 the way QFile::decodeName does on Linux (UTF-8, an invalid
-// sequence becoming U+FFFD, a leading byte-order mark kept as part of the name). Well-formed names, nearly
-// all of them, take a short direct path; any other goes through Qt's decoder.
+// Turns the bytes of a file name into UTF-16 without losing any: UTF-8 is decoded as usual and every byte of
+// an ill-formed sequence becomes its escape (base::decodeFileName), so base::encodeFileName gives the same
+// bytes back and two names that would both show as "bad�.txt" stay two names. A leading byte-order mark is
+// kept as part of the name. Well-formed names, nearly all of them, take a short direct path.
 class NameDecoder {
 public:
-    NameDecoder();
-
     // Writes the name to out, which has room for raw.size() units, and returns the number of units written.
     std::size_t decode(std::string_view raw, char16_t *out);
-
-private:
-    QStringDecoder m_fallback;
 };
 
 } // namespace library

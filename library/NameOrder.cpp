@@ -1,5 +1,7 @@
 #include "library/NameOrder.h"
 
+#include "base/FileNames.h"
+
 #include <QChar>
 
 namespace library {
@@ -32,8 +34,11 @@ std::uint64_t packUnits(const char16_t *key, std::size_t from, std::size_t lengt
 
 SortPrefix writeSortKey(std::u16string_view name, char16_t *key)
 {
-    for (std::size_t i = 0; i < name.size(); ++i)
-        key[i] = upperUnit(name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        // A byte that is not UTF-8 sorts as the U+FFFD it is shown as, so twins stand side by side.
+        const bool escaped = base::isEscapedByte(name[i]) && !(i > 0 && QChar::isHighSurrogate(name[i - 1]));
+        key[i] = escaped ? char16_t(QChar::ReplacementCharacter) : upperUnit(name[i]);
+    }
     return {packUnits(key, 0, name.size()), packUnits(key, 4, name.size())};
 }
 

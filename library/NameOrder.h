@@ -6,7 +6,9 @@
 
 // The order in which NTFS lists a folder: ordinal over the upper-cased UTF-16 code units of the names. Names
 // that differ only in letter case then compare by their own code units, so the order is total and the same
-// on every file system.
+// on every file system. A byte that is not UTF-8 (kept as its escape, see base/FileNames.h) sorts as the U+FFFD
+// it is shown as; twins that then look alike ("bad\xff.txt" and "bad\xef\xbf\xbd.txt" both show "bad�.txt")
+// compare by their own code units, which puts the escaped byte (U+DC80 + byte) before a real U+FFFD.
 namespace library {
 
 // The first eight units of a key as two numbers, padded with zeros (a unit no name holds, so a shorter key

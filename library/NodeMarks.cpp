@@ -1,8 +1,11 @@
 #include "library/NodeMarks.h"
 
-#include <QFile>
+#include "base/FileNames.h"
+#include "base/ParentFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,8 +20,9 @@ enum class PathKind { Missing, Folder, File };
 // Follows links, as the markers treat a link like what it leads to.
 PathKind kindOf(const QString &path)
 {
+    const base::ParentFolder at = base::openParentFolder(base::encodeFileName(path));
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (!at.folder.valid() || at.name.isEmpty() || ::fstatat(at.folder.get(), at.name.constData(), &info, 0) != 0)
         return PathKind::Missing;
     return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
@@ -82,9 +86,16 @@ bool HasAttachmentFolder(const QString &path)
 
 bool IsFolderEmpty(const QString &folder)
 {
-    DIR *listing = ::opendir(QFile::encodeName(folder).constData());
-    if (!listing)
+    const base::ParentFolder at = base::openParentFolder(base::encodeFileName(folder));
+    const int fd = at.folder.valid() && !at.name.isEmpty()
+                       ? ::openat(at.folder.get(), at.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                       : -1;
+    DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!listing) {
+        if (fd >= 0)
+            ::close(fd);
         return true;
+    }
     bool empty = true;
     while (const dirent *entry = ::readdir(listing)) {
         if (!isDotEntry(entry->d_name)) {

@@ -25,8 +25,8 @@ const CommandCase createCases[] = {
     {"top level taken", ui::newTopLevelFolder, "", {"Work/"}, {ok("Work")}, {},
      {AskTopLevel, "message 创建失败,该目录已存在"}, {"Work/"}},
     {"top level empty answer", ui::newTopLevelFolder, "", {}, {ok("")}, {}, {AskTopLevel}, {}},
-    {"top level name of a file", ui::newTopLevelFolder, "", {"Archive"}, {ok("Archive")}, {},
-     {AskTopLevel, "error Cannot create folder \"{root}Archive\". File exists"}, {"Archive = Archive"}},
+    {"top level name taken by a file", ui::newTopLevelFolder, "", {"Archive"}, {ok("Archive")}, {},
+     {AskTopLevel, "message 创建失败,该目录已存在"}, {"Archive = Archive"}},
     {"top level name kept as typed", ui::newTopLevelFolder, "", {}, {ok(" 2024 旧 ")}, {},
      {AskTopLevel, "message 创建成功{root} 2024 旧 ", "refresh"}, {" 2024 旧 /"}},
 
@@ -56,8 +56,10 @@ const CommandCase createCases[] = {
     {"note taken", ui::newNote, "Work", {"Work/plan.txt"}, {ok("plan")}, {},
      {AskNote, "message 创建TXT失败,该TXT已存在"}, {"Work/", "Work/plan.txt = Work/plan.txt"}},
     {"note cancel", ui::newNote, "Work", {"Work/"}, {cancel()}, {}, {AskNote}, {"Work/"}},
-    {"note where a folder has the name", ui::newNote, "Work", {"Work/x.txt/"}, {ok("x")}, {},
-     {AskNote, "error Cannot create file \"{root}Work/x.txt\". *"}, {"Work/", "Work/x.txt/"}},
+    {"note name taken by a folder", ui::newNote, "Work", {"Work/x.txt/"}, {ok("x")}, {},
+     {AskNote, "message 创建TXT失败,该TXT已存在"}, {"Work/", "Work/x.txt/"}},
+    {"note in a folder gone meanwhile", ui::newNote, "Gone", {}, {ok("x")}, {},
+     {AskNote, "error Cannot create file \"{root}Gone/x.txt\". No such file or directory"}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Create, CommandTable, testing::ValuesIn(createCases),

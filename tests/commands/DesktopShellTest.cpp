@@ -30,6 +30,15 @@ TEST(ShowItemsCall, CarriesTheFileUrlUnchanged)
     EXPECT_EQ(call.arguments().at(1).toString(), QString());
 }
 
+// A name that is not UTF-8 reaches the file manager as its own bytes, percent-encoded, not as U+FFFD.
+TEST(ShowItemsCall, CarriesTheRawBytesOfANameThatIsNotUtf8)
+{
+    const QString file = QStringLiteral("/lib/Data/bad") + QChar(0xDCFF) + QStringLiteral(" 字.txt");
+    const QStringList urls = ui::showItemsCall(file).arguments().at(0).toStringList();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(urls.first(), QStringLiteral("file:///lib/Data/bad%FF%20%E5%AD%97.txt"));
+}
+
 // The fall-back to the folder is what the user gets whenever no file manager shows the item.
 class FolderRecordingShell : public ui::DesktopShell {
 public:

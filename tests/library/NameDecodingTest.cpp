@@ -4,7 +4,7 @@
 #include "support/LibraryFixture.h"
 #include "support/Printers.h"
 
-#include <QFile>
+#include "base/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,18 @@ struct BytesRow {
 
 class NameDecoding : public testing::TestWithParam<BytesRow> {};
 
-// Whatever path a name takes, it must come out as QFile::decodeName gives it, or the paths built from the
-// tree would not name the files on disk.
-TEST_P(NameDecoding, MatchesQtsDecoding)
+// Whatever path a name takes, it must come out as base::decodeFileName gives it and encode back to the very
+// same bytes, or the paths built from the tree would name another file (or none).
+TEST_P(NameDecoding, KeepsEveryByte)
 {
     const std::string &bytes = GetParam().bytes;
+    const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
     std::u16string out(bytes.size(), u'\0');
     NameDecoder decoder;
     out.resize(decoder.decode(bytes, out.data()));
-    const QString expected = QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
-    EXPECT_EQ(QString::fromStdU16String(out), expected);
+    const QString name = QString::fromStdU16String(out);
+    EXPECT_EQ(name, base::decodeFileName(raw));
+    EXPECT_EQ(base::encodeFileName(name), raw);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -111,6 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerRow{"OnlySkippedContent",
                   [](auto &lib) { lib.file("plan.txt"); lib.file("plan_Attachments/old_bak/x.txt"); },
                   {"plan.txt 2", "plan_Attachments/ 0"}},
+        // A link to a folder the scan shows elsewhere marks by what that folder holds.
+        MarkerRow{"LinkToAFilledFolder",
+                  [](auto &lib) { lib.file("plan.txt"); lib.file("Full/a.png"); lib.link("plan_Attachments", "Full"); },
+                  {"Full/ 0", "plan.txt 2", "plan_Attachments/ 0"}},
+        MarkerRow{"LinkToAnEmptyFolder",
+                  [](auto &lib) { lib.file("plan.txt"); lib.folder("Empty"); lib.link("plan_Attachments", "Empty"); },
+                  {"Empty/ 0", "plan.txt 1", "plan_Attachments/ 0"}},
         MarkerRow{"AFileOfThatName", [](auto &lib) { lib.file("plan.txt"); lib.file("plan_Attachments", "x"); },
                   {"plan.txt 1"}},
         MarkerRow{"FolderWithAttachments", [](auto &lib) { lib.folder("Work"); lib.file("Work_Attachments/a.png"); },

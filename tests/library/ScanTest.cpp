@@ -4,6 +4,8 @@
 #include "support/LibraryFixture.h"
 #include "support/Printers.h"
 
+#include "base/FileNames.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 using namespace library;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -111,11 +114,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "Meeting Notes 1.txt"},
                  {"Meeting Notes 1.txt", "meeting notes 10.txt", "meeting notes 2.txt", "Meeting notes.txt",
                   "meeting notes.txt"}},
+        // A byte that is not UTF-8 sorts as the U+FFFD it shows as, after U+FF5A; its twin with a real U+FFFD
+        // follows it.
+        OrderRow{"NotUtf8AsShown",
+                 {u"bad\uFFFD.txt"_s, u"bad\xDCFF.txt"_s, "bad~.txt", "badｚ.txt", u"bad\xDC80/"_s},
+                 {"bad~.txt", "badｚ.txt", u"bad\xDC80"_s, u"bad\xDCFF.txt"_s, u"bad\uFFFD.txt"_s}},
         // Code units, not code points: the surrogates of U+20000 (0xD840) come before U+FF5A.
         OrderRow{"BeyondAscii",
                  {"ｚ.txt", "𠀀.txt", "한국.txt", "日本.txt", "中文.txt", "ω.txt", "Ω.txt", "éa.txt", "ez.txt"},
                  {"ez.txt", "éa.txt", "Ω.txt", "ω.txt", "中文.txt", "日本.txt", "한국.txt", "𠀀.txt", "ｚ.txt"}}),
     testsupport::RowName());
+
+// "bad\xff.txt" and "bad\xef\xbf\xbd.txt" both show as "bad�.txt"; each node still names its own file, also
+// below a folder whose own name is not UTF-8.
+TEST(ScanFolder, NotUtf8TwinsAreTwoNodesEachNamingItsOwnFile)
+{
+    LibraryFixture lib;
+    const QStringList notes = {u"bad\xDCFF.txt"_s, u"bad\uFFFD.txt"_s, u"f\xDCFE/n.txt"_s, u"f\uFFFD/n.txt"_s};
+    for (const QString &note : notes)
+        lib.file(note, base::encodeFileName(note));
+    const LibraryTree tree = scan(lib.root());
+    EXPECT_EQ(describe(tree), QStringList({notes[0], notes[1], u"f\xDCFE/"_s, notes[2], u"f\uFFFD/"_s, notes[3]}));
+    for (NodeIndex node = 0; node < tree.size(); ++node) {
+        if (tree.kind(node) != NodeKind::Note)
+            continue;
+        const int fd = ::open(base::encodeFileName(lib.path(tree.relativePath(node))).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char bytes[64];
+        const ssize_t got = ::read(fd, bytes, sizeof bytes);
+        ::close(fd);
+        EXPECT_EQ(QByteArray(bytes, got), base::encodeFileName(tree.relativePath(node)));
+    }
+}
 
 TEST(ScanFolder, NamesKeepEveryCharacter)
 {
@@ -137,25 +167,98 @@ TEST(ScanFolder, FolderLinkBackToAnAncestorIsShownOnceWithoutChildren)
               QStringList({"Work/", "Work/a.txt", "Work/Self/", "Work/Sub/", "Work/Sub/Top/", "Work/Sub/Up/"}));
 }
 
-TEST(ScanFolder, FolderLinksAreScannedLikeFolders)
+TEST(ScanFolder, FolderLinksAreFollowedOnlyToFoldersTheScanWouldNotMeet)
 {
     LibraryFixture lib;
+    LibraryFixture outside;
+    outside.file("x.txt");
+    outside.file("Sub/y.txt");
     lib.file("Other/o.txt");
-    lib.link("Work/Shared", "../Other");
-    lib.link("Work/shared.md", lib.path("Other")); // a folder whatever its name
-    lib.link("Work/Linked_bak", "../Other");       // still a skipped folder
+    lib.link("Work/Shared", "../Other");              // inside the library: Other shows the content
+    lib.link("Work/shared.md", lib.path("Other"));    // a folder whatever its name
+    lib.link("Work/Linked_bak", outside.path("Sub")); // still a skipped folder
     lib.link("Work/linked.txt", "../Other/o.txt");
     lib.link("Work/gone.txt", "missing.txt"); // leads nowhere, but is named like a note
     lib.link("Work/gone", "missing");
-    // Two folders that link to each other end where the way down meets a folder already on it.
     lib.link("Work/Mirror", "../Back");
     lib.link("Back/Work", "../Work");
+    // Outside the library: scanned under the first link the scan meets, the second shows without children.
+    lib.link("Back/Elsewhere", outside.root());
+    lib.link("Work/Outside", outside.root());
     EXPECT_EQ(describe(scan(lib.root())),
-              QStringList({"Back/", "Back/Work/", "Back/Work/gone.txt", "Back/Work/linked.txt", "Back/Work/Mirror/",
-                           "Back/Work/Shared/", "Back/Work/Shared/o.txt", "Back/Work/shared.md/",
-                           "Back/Work/shared.md/o.txt", "Other/", "Other/o.txt", "Work/", "Work/gone.txt",
-                           "Work/linked.txt", "Work/Mirror/", "Work/Mirror/Work/", "Work/Shared/", "Work/Shared/o.txt",
-                           "Work/shared.md/", "Work/shared.md/o.txt"}));
+              QStringList({"Back/", "Back/Elsewhere/", "Back/Elsewhere/Sub/", "Back/Elsewhere/Sub/y.txt",
+                           "Back/Elsewhere/x.txt", "Back/Work/", "Other/", "Other/o.txt", "Work/", "Work/gone.txt",
+                           "Work/linked.txt", "Work/Mirror/", "Work/Outside/", "Work/Shared/", "Work/shared.md/"}));
+}
+
+TEST(ScanFolder, LinkToAHiddenOrSkippedFolderOfTheLibraryShowsItsContent)
+{
+    LibraryFixture lib;
+    lib.file(".hidden/h.txt");
+    lib.file("Old_bak/b.txt");
+    lib.link("Work/Hidden", "../.hidden");
+    lib.link("Work/Old", "../Old_bak");
+    EXPECT_EQ(describe(scan(lib.root())),
+              QStringList({"Work/", "Work/Hidden/", "Work/Hidden/h.txt", "Work/Old/", "Work/Old/b.txt"}));
+}
+
+// Folders d0 ... d29, each holding two links to the next: followed blindly, 2^30 folders.
+void makeLinkWeb(const LibraryFixture &at, const QString &under)
+{
+    for (int i = 0; i < 30; ++i) {
+        const QString folder = under + QStringLiteral("d%1/").arg(i);
+        at.folder(folder);
+        if (i + 1 < 30) {
+            at.link(folder + "a", QStringLiteral("../d%1").arg(i + 1));
+            at.link(folder + "b", QStringLiteral("../d%1").arg(i + 1));
+        }
+    }
+}
+
+TEST(ScanFolder, LinkWebInsideTheLibraryGivesEachFolderOnce)
+{
+    LibraryFixture lib;
+    makeLinkWeb(lib, "");
+    int visits = 0;
+    LibraryTree tree;
+    ScanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
+    EXPECT_EQ(visits, 31); // the library and its thirty folders
+    EXPECT_EQ(tree.size(), 30 + 2 * 29);
+    EXPECT_EQ(describe(tree).mid(0, 4), QStringList({"d0/", "d0/a/", "d0/b/", "d1/"}));
+}
+
+TEST(ScanFolder, LinkWebOutsideTheLibraryIsScannedOnceUnderItsFirstLink)
+{
+    LibraryFixture lib;
+    LibraryFixture outside;
+    makeLinkWeb(outside, "");
+    lib.link("Web", outside.path("d0"));
+    int visits = 0;
+    LibraryTree tree;
+    ScanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
+    EXPECT_EQ(visits, 31);
+    // Web, then each level's "a" (scanned) and "b" (already scanned); the last folder holds no links.
+    EXPECT_EQ(tree.size(), 1 + 2 * 29);
+    EXPECT_EQ(describe(tree).mid(0, 4), QStringList({"Web/", "Web/a/", "Web/a/a/", "Web/a/a/a/"}));
+    EXPECT_EQ(tree.name(tree.child(0, 1)), u"b");
+    EXPECT_EQ(tree.childCount(tree.child(0, 1)), 0);
+}
+
+// Every folder of /sys is reached through many links; followed blindly, the scan never ends.
+TEST(ScanFolder, LinkToTheSystemFolderOfDevicesEnds)
+{
+    if (::access("/sys/devices", R_OK) != 0)
+        GTEST_SKIP() << "no /sys here";
+    LibraryFixture lib;
+    lib.file("a.txt");
+    lib.link("sys", "/sys");
+    int visits = 0;
+    LibraryTree tree;
+    ScanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
+    EXPECT_EQ(tree.name(0), u"a.txt");
+    EXPECT_EQ(tree.name(1), u"sys");
+    EXPECT_EQ(tree.kind(1), NodeKind::Folder);
+    EXPECT_LE(visits, tree.size()); // every folder scanned has a node of its own
 }
 
 // Built and removed relative to each folder's descriptor, as the path soon outgrows what a path-based call

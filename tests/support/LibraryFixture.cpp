@@ -7,8 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/FileNames.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 LibraryFixture::LibraryFixture() : m_root(m_dir.path() + QStringLiteral("/Data/"))
@@ -17,21 +22,32 @@ LibraryFixture::LibraryFixture() : m_root(m_dir.path() + QStringLiteral("/Data/"
     EXPECT_TRUE(QDir().mkpath(m_root));
 }
 
+// Built with the raw bytes (base::encodeFileName), so names may hold escaped bytes that are not UTF-8.
 void LibraryFixture::folder(const QString &relative) const
 {
-    ASSERT_TRUE(QDir().mkpath(path(relative))) << relative.toStdString();
+    QByteArray made;
+    for (const QByteArray &component : base::encodeFileName(relative).split('/')) {
+        if (component.isEmpty())
+            continue;
+        made += '/' + component;
+        const QByteArray full = base::encodeFileName(root()) + made.mid(1);
+        ASSERT_TRUE(::mkdir(full.constData(), 0755) == 0 || errno == EEXIST) << full.toStdString();
+    }
 }
 
 void LibraryFixture::file(const QString &relative, const QByteArray &bytes) const
 {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path(relative)).path())) << relative.toStdString();
-    testsupport::writeBytes(path(relative), bytes);
+    folder(relative.left(relative.lastIndexOf(u'/') + 1));
+    const int fd = ::open(base::encodeFileName(path(relative)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << relative.toStdString();
+    EXPECT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), bytes.size());
+    ::close(fd);
 }
 
 void LibraryFixture::link(const QString &relative, const QString &target) const
 {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path(relative)).path())) << relative.toStdString();
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(relative)).constData()), 0)
+    folder(relative.left(relative.lastIndexOf(u'/') + 1));
+    ASSERT_EQ(::symlink(base::encodeFileName(target).constData(), base::encodeFileName(path(relative)).constData()), 0)
         << relative.toStdString();
 }
 

@@ -2,17 +2,20 @@
 
 #include "library/LibraryEdits.h"
 #include "library/LibraryRoot.h"
-#include "notes/NoteFile.h"
 
 #include "base/FileMessages.h"
+#include "base/FileNames.h"
 
 namespace ui {
 namespace {
 
+// An empty note on disk is its byte-order mark alone.
+constexpr char EmptyNote[] = "\xEF\xBB\xBF";
+
 bool reportFolderFailure(const CommandContext &c, const QString &path, const library::EditResult &result)
 {
     if (!result)
-        c.dialogs.error(base::cannotCreateFolder(path, result.error()));
+        c.dialogs.error(base::cannotCreateFolder(base::shownFileName(path), result.error()));
     return result.ok();
 }
 
@@ -23,10 +26,11 @@ bool ensureLibraryFolder(const CommandContext &c)
     return reportFolderFailure(c, root, library::ensureFolder(root));
 }
 
-// True when a new folder now stands at path; otherwise the user has been told why not.
+// True when a new folder now stands at path; otherwise the user has been told why not. Anything at all at
+// path takes the name, a dangling link included, so nothing is ever created through a link.
 bool createNewFolder(const CommandContext &c, const QString &path, const QString &takenText)
 {
-    if (library::folderExists(path)) {
+    if (library::nameTaken(path)) {
         c.dialogs.message(takenText);
         return false;
     }
@@ -44,7 +48,7 @@ void newTopLevelFolder(const CommandContext &c)
     const QString path = c.dataRoot + *answer;
     if (!createNewFolder(c, path, QStringLiteral("创建失败,该目录已存在")))
         return;
-    c.dialogs.message(QStringLiteral("创建成功") + path);
+    c.dialogs.message(QStringLiteral("创建成功") + base::shownFileName(path));
     c.view.refresh();
 }
 
@@ -72,13 +76,13 @@ void newNote(const CommandContext &c)
         return;
     const QString name = *answer + library::NoteExtension.toString();
     const QString path = c.currentPath + u'/' + name;
-    if (library::fileExists(path)) {
+    if (library::nameTaken(path)) {
         c.dialogs.message(QStringLiteral("创建TXT失败,该TXT已存在"));
         return;
     }
-    const base::Result<> written = notes::writeNote(path, QByteArray(), notes::LineBreak::Dos);
-    if (!written) {
-        c.dialogs.error(written.error());
+    const library::EditResult created = library::createNote(path, EmptyNote);
+    if (!created) {
+        c.dialogs.error(base::cannotCreateFile(base::shownFileName(path), created.error()));
         return;
     }
     c.dialogs.message(QStringLiteral("创建TXT成功"));

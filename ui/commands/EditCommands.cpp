@@ -4,6 +4,7 @@
 #include "library/LibraryRoot.h"
 
 #include "base/FileMessages.h"
+#include "base/FileNames.h"
 
 namespace ui {
 namespace {
@@ -13,7 +14,7 @@ bool moveCurrentTo(const CommandContext &c, const QString &to)
 {
     const library::EditResult moved = library::moveEntry(c.currentPath, to);
     if (!moved)
-        c.dialogs.error(base::cannotRename(c.currentPath, to, moved.error()));
+        c.dialogs.error(base::cannotRename(base::shownFileName(c.currentPath), base::shownFileName(to), moved.error()));
     return moved.ok();
 }
 
@@ -35,7 +36,8 @@ void renameFolder(const CommandContext &c)
     if (!answer)
         return;
     const QString newPath = library::folderPart(c.currentPath) + *answer;
-    if (library::folderExists(newPath)) {
+    // Anything at all takes the name, a dangling link included: a rename never goes through a link.
+    if (library::nameTaken(newPath)) {
         c.dialogs.message(QStringLiteral("该目录名称已经存在"));
         return;
     }
@@ -56,7 +58,7 @@ void renameNote(const CommandContext &c)
         return;
     const QString name = *answer + extension;
     const QString newPath = library::folderPart(c.currentPath) + name;
-    if (library::fileExists(newPath)) {
+    if (library::nameTaken(newPath)) {
         c.dialogs.message(QStringLiteral("修改失败,该文件名已经存在"));
         return;
     }
@@ -78,7 +80,7 @@ void deleteNote(const CommandContext &c)
     }
     const library::EditResult removed = library::removeFile(c.currentPath);
     if (!removed) {
-        c.dialogs.error(base::cannotDeleteFile(c.currentPath, removed.error()));
+        c.dialogs.error(base::cannotDeleteFile(base::shownFileName(c.currentPath), removed.error()));
         return;
     }
     c.view.refresh();

@@ -2,9 +2,14 @@
 
 #include "library/LibraryRoot.h"
 
+#include "base/FileNames.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QProcess>
+
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -13,9 +18,27 @@ const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1"
 // Long enough for a file manager that has to be started first; after it the folder is opened instead.
 constexpr int ShowItemsTimeoutMs = 10000;
 
-QUrl fileUrl(const QString &path)
+// The file URL of path as text, built from the path's bytes: a name that is not UTF-8 reaches the other
+// program as its own bytes, percent-encoded. QUrl cannot carry them: it turns such a byte into U+FFFD.
+QString fileUrlText(const QString &path)
 {
-    return QUrl::fromLocalFile(path);
+    return QStringLiteral("file://") + QString::fromLatin1(base::encodeFileName(path).toPercentEncoding("/"));
+}
+
+bool holdsRawBytes(const QString &path)
+{
+    return std::any_of(path.begin(), path.end(), [](QChar c) { return base::isEscapedByte(c.unicode()); });
+}
+
+// The desktop's default application for the file or folder at path.
+void openWithDefaultApplication(const QString &path)
+{
+    if (!holdsRawBytes(path)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    // What QDesktopServices runs on this desktop, given the URL as text so that no byte is lost.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {fileUrlText(path)});
 }
 
 QString folderOf(const QString &file)
@@ -30,7 +53,7 @@ QDBusMessage showItemsCall(const QString &file)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
                                                        FileManagerService, QStringLiteral("ShowItems"));
-    call << QStringList{fileUrl(file).toString(QUrl::FullyEncoded)} << QString();
+    call << QStringList{fileUrlText(file)} << QString();
     return call;
 }
 
@@ -40,7 +63,7 @@ DesktopShell::DesktopShell(const QDBusConnection &bus) : m_bus(bus) {}
 
 void DesktopShell::openFolder(const QString &folder)
 {
-    QDesktopServices::openUrl(fileUrl(folder));
+    openWithDefaultApplication(folder);
 }
 
 void DesktopShell::showInFileManager(const QString &file)
@@ -62,7 +85,7 @@ void DesktopShell::showInFileManager(const QString &file)
 // A note is plain text: the desktop's default application for it is its default text editor.
 void DesktopShell::openInTextEditor(const QString &file)
 {
-    QDesktopServices::openUrl(fileUrl(file));
+    openWithDefaultApplication(file);
 }
 
 void DesktopShell::openUrl(const QUrl &url)

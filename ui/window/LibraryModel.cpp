@@ -2,6 +2,8 @@
 
 #include "ui/look/Pictures.h"
 
+#include "base/FileNames.h"
+
 namespace ui {
 
 using library::NodeIndex;
@@ -66,7 +68,8 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return m_tree.name(node).toString();
+        // The node keeps the file system's bytes; a byte that is not UTF-8 shows as U+FFFD.
+        return base::shownFileName(m_tree.name(node));
     case Qt::DecorationRole:
         return nodePicture(m_tree.icon(node));
     default:

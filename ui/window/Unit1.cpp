@@ -10,6 +10,7 @@
 #include "ui/editor/PascalLexer.h"
 #include "ui/look/Pictures.h"
 #include "ui/window/SearchBox.h"
+#include "base/FileNames.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -479,7 +480,7 @@ void TForm1::TreeView1Click()
     if (node != library::NoNode) {
         const QString path = m_dataRoot + m_model->tree().relativePath(node);
         m_session->setCurrentPath(path);
-        m_statusPanels[1]->setText(path);
+        m_statusPanels[1]->setText(base::shownFileName(path));
         m_statusPanels[0]->setText(LoadingText);
         StatusBar1->repaint();
         const bool note = library::isNotePath(path);
