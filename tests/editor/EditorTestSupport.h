@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
+
+#include <sys/stat.h>
+
 // Byte-level helpers shared by the editor and session tests.
 namespace editortest {
 
@@ -22,6 +26,20 @@ inline QByteArray readBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return file.readAll();
+}
+
+// Waits until the clock that stamps files has passed the change time of path, so the next change of that
+// file gets a later change time (file times advance in coarse ticks of a few milliseconds).
+inline void waitForFileClockPast(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        qFatal("cannot stat test fixture %s", qPrintable(path));
+    timespec now {};
+    do
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (now.tv_sec < status.st_ctim.tv_sec
+           || (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec));
 }
 
 } // namespace editortest

@@ -75,4 +75,12 @@ QByteArray fileBytes(const QString &path)
     return file.readAll();
 }
 
+void waitForTimestampTick(const timespec &time)
+{
+    timespec now {};
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec <= time.tv_nsec));
+}
+
 } // namespace notes::test
