@@ -1,6 +1,10 @@
 #include "notes/ConflictCopy.h"
 
+#include "notes/NoteErrors.h"
+
 #include "base/FileNames.h"
+
+#include <cerrno>
 
 namespace notes {
 namespace {
@@ -36,11 +40,12 @@ base::Result<QString> writeConflictCopy(const QString &notePath, const QString &
                                         std::size_t size, LineBreak form, const QDateTime &when)
 {
     const qsizetype slash = notePath.lastIndexOf(u'/');
-    QString folder = notePath.left(slash + 1);
-    if (!FileIdentity::of(folder.isEmpty() ? QStringLiteral(".") : folder + u'.').exists)
-        folder = fallbackFolder;
+    const QString noteFolder = notePath.left(slash + 1);
     const QByteArray name = conflictCopyName(base::encodeFileName(notePath.mid(slash + 1)), when);
-    const QString copyPath = folder + base::decodeFileName(name);
+    const bool folderGone = !FileIdentity::of(noteFolder.isEmpty() ? QStringLiteral(".") : noteFolder + u'.').exists;
+    if (folderGone && fallbackFolder.isEmpty()) // never a copy in whatever the working folder happens to be
+        return base::failure(cannotCreateFile(noteFolder + base::decodeFileName(name), ENOENT));
+    const QString copyPath = (folderGone ? fallbackFolder : noteFolder) + base::decodeFileName(name);
     const base::Result<FileIdentity> written = writeNewNote(copyPath, text, size, form);
     if (!written)
         return base::failure(written.error());

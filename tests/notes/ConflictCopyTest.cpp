@@ -60,5 +60,17 @@ TEST(ConflictCopy, NeverReplacesAnEarlierCopyOfTheSameSecond)
     EXPECT_EQ(fileBytes(*first), "\xEF\xBB\xBF" "first");
 }
 
+TEST(ConflictCopy, WithItsFolderGoneAndNoFallbackNothingIsWrittenElsewhere)
+{
+    const NoteFolder folder;
+    const QString note = folder.path("Gone/plan.txt");
+
+    const base::Result<QString> copy = writeConflictCopy(note, QString(), "text", 4, LineBreak::Dos, When);
+
+    EXPECT_EQ(copy.error(), QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                                .arg(folder.path(QString::fromUtf8("Gone/plan" + Suffix))));
+    EXPECT_EQ(folder.entries(), QStringList());
+}
+
 } // namespace
 } // namespace notes::test
