@@ -120,10 +120,31 @@ QString deepFolder(const NoteFolder &folder)
     return path;
 }
 
+// Removes a file or folder by descriptor: the temporary folder's own removal cannot reach beyond PATH_MAX.
+void removeDeep(const QString &path, int flags)
+{
+    const base::ParentFolder parent = base::openParentFolder(base::encodeFileName(path));
+    if (parent.folder.valid())
+        ::unlinkat(parent.folder.get(), parent.name.constData(), flags);
+}
+
+// Empties the deep chain, deepest first, however the test ended.
+struct DeepCleanup {
+    QString note;
+    ~DeepCleanup()
+    {
+        removeDeep(note, 0);
+        for (QString folder = note.left(note.lastIndexOf(u'/')); folder.endsWith(QStringLiteral("ddddd"));
+             folder = folder.left(folder.lastIndexOf(u'/')))
+            removeDeep(folder, AT_REMOVEDIR);
+    }
+};
+
 TEST(AtomicReplace, NoteDeeperThanPathMaxIsWrittenAndReadBack)
 {
     const NoteFolder folder;
     const QString path = deepFolder(folder) + QStringLiteral("深.txt");
+    const DeepCleanup cleanup{path};
     ASSERT_GT(path.toUtf8().size(), 4096);
 
     ASSERT_EQ(writeNote(path, QByteArray("first"), LineBreak::Dos).error(), QString());
