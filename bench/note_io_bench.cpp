@@ -85,7 +85,15 @@ void BM_WriteNote(benchmark::State &state)
         return;
     }
     const QString path = outputPath("written-note", megabytes);
-    measure(state, [&] { return notes::writeNote(path, note.text, notes::LineBreak::Dos).error(); });
+    // As autosave writes: guarded, each write expecting the file the previous one left.
+    notes::FileIdentity expected = notes::FileIdentity::of(path);
+    measure(state, [&] {
+        const notes::GuardedWrite written = notes::writeNoteIfUnchanged(
+            path, note.text.constData(), std::size_t(note.text.size()), notes::LineBreak::Dos, expected);
+        if (written.written)
+            expected = *written.written;
+        return written.written.error();
+    });
     QFile::remove(path);
 }
 

@@ -35,17 +35,13 @@ void AutosaveWriter::releaseBuffer()
     m_capacity = 0;
 }
 
-void AutosaveWriter::start(const QString &path, std::size_t size, LineBreak form)
+void AutosaveWriter::start(const QString &path, std::size_t size, LineBreak form, const FileIdentity &expected)
 {
     Q_ASSERT(!m_busy && m_buffer);
     m_busy = true;
     m_done.store(false, std::memory_order_relaxed);
-    m_worker.start([this, path, size, form] {
-        Outcome outcome;
-        outcome.result = notes::writeNote(path, m_buffer.get(), size, form);
-        if (outcome.result)
-            outcome.identity = FileIdentity::of(path);
-        m_outcome = std::move(outcome);
+    m_worker.start([this, path, size, form, expected] {
+        m_outcome = writeNoteIfUnchanged(path, m_buffer.get(), size, form, expected);
         m_done.store(true, std::memory_order_release);
         emit finished();
     });

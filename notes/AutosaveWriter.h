@@ -20,10 +20,7 @@ class AutosaveWriter : public QObject {
     Q_OBJECT
 
 public:
-    struct Outcome {
-        base::Result<> result;
-        FileIdentity identity; // the written file, when result succeeded
-    };
+    using Outcome = GuardedWrite;
 
     explicit AutosaveWriter(QObject *parent = nullptr);
     ~AutosaveWriter() override; // waits for a running write; its outcome is dropped
@@ -36,8 +33,12 @@ public:
     // Gives back the snapshot buffer's memory (after switching away from a large note). Only while not busy.
     void releaseBuffer();
 
-    // Writes the first size bytes of the buffer to path in the given line-break form.
-    void start(const QString &path, std::size_t size, LineBreak form);
+    // Writes the first size bytes of the buffer to path in the given line-break form, provided the note is
+    // still expected right before it is replaced (see writeNoteIfUnchanged).
+    void start(const QString &path, std::size_t size, LineBreak form, const FileIdentity &expected);
+
+    // The snapshot of the last write: what it wrote, or what it was refused to write. Only while not busy.
+    const char *snapshot() const { return m_buffer.get(); }
 
     // Blocks until the running write ends and takes its outcome. Only while busy.
     Outcome wait();

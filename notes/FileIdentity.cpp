@@ -1,22 +1,39 @@
 #include "notes/FileIdentity.h"
 
-#include <QFile>
+#include "base/FileNames.h"
+#include "base/ParentFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace notes {
+namespace {
+
+std::int64_t nanoseconds(const timespec &time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+} // namespace
 
 FileIdentity FileIdentity::of(const QString &path)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    const base::ParentFolder parent = base::openParentFolder(base::encodeFileName(path));
+    struct stat status {};
+    if (!parent.folder.valid() || ::fstatat(parent.folder.get(), parent.name.constData(), &status, 0) != 0)
         return {};
+    return of(status);
+}
+
+FileIdentity FileIdentity::of(const struct stat &status)
+{
     FileIdentity identity;
     identity.exists = true;
-    identity.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    identity.size = static_cast<std::int64_t>(info.st_size);
-    identity.inode = static_cast<std::uint64_t>(info.st_ino);
-    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.modifiedNs = nanoseconds(status.st_mtim);
+    identity.changedNs = nanoseconds(status.st_ctim);
+    identity.size = static_cast<std::int64_t>(status.st_size);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
     return identity;
 }
 

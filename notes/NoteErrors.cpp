@@ -1,17 +1,19 @@
 #include "notes/NoteErrors.h"
 
+#include "base/FileNames.h"
+
 #include <cerrno>
 
 namespace notes {
 
 QString cannotOpenFile(const QString &path, int error)
 {
-    return base::cannotOpenFile(path, base::systemErrorText(error));
+    return base::cannotOpenFile(base::shownFileName(path), base::systemErrorText(error));
 }
 
 QString cannotCreateFile(const QString &path, int error)
 {
-    return base::cannotCreateFile(path, base::systemErrorText(error));
+    return base::cannotCreateFile(base::shownFileName(path), base::systemErrorText(error));
 }
 
 QString notUtf8()

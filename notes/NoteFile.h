@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "notes/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,13 +29,16 @@ public:
     // The size of the file: an upper bound on the bytes that will be appended.
     virtual void reserve(std::size_t /*bytes*/) {}
     virtual void append(const char *data, std::size_t size) = 0;
+    // 0 while the sink takes more text; else the errno that says why it refuses the note (EFBIG for a note
+    // larger than it can hold). Asked after reserve() and after every append(): the read stops at once.
+    virtual int refusal() const { return 0; }
 };
 
 // Reads the note at path (used unchanged) and streams its text to sink; gives the detected line-break form.
 // Fails with "Cannot open file "<path>". <strerror>" when the file cannot be opened or read (a folder
-// included), and with "No mapping for the Unicode character exists in the target multi-byte code page"
-// when the bytes after an optional EF BB BF mark are not strict UTF-8. An empty file, or the mark alone,
-// is the empty text.
+// included) or the sink refuses it (with the sink's reason), and with "No mapping for the Unicode character
+// exists in the target multi-byte code page" when the bytes after an optional EF BB BF mark are not strict
+// UTF-8. An empty file, or the mark alone, is the empty text. The path may be longer than PATH_MAX.
 base::Result<LineBreak> readNote(const QString &path, TextSink &sink);
 
 // A note read whole into memory: the editor's buffer (LF breaks) and the detected form.
@@ -50,12 +54,30 @@ base::Result<> readNote(const QString &path, NoteText &note);
 // Replaces the note at path atomically with EF BB BF followed by text (LF-separated, as the editor keeps
 // it) with every LF written as form's separator. A missing file is created; no folder is created.
 // A read-only note (no write bit at all, whoever runs the program, root included), a folder at the path
-// or a missing parent folder fail with "Cannot create file "<path>". <strerror>"; on failure the note's bytes are exactly as before and no temporary
-// file is left behind. A note that is a symbolic link stays a link; its target receives the bytes.
+// or a missing parent folder fail with "Cannot create file "<path>". <strerror>"; on failure the note's bytes
+// are exactly as before and no temporary file is left behind. A note that is a symbolic link stays a link;
+// its target receives the bytes. The path may be longer than PATH_MAX.
 base::Result<> writeNote(const QString &path, const char *text, std::size_t size, LineBreak form);
 inline base::Result<> writeNote(const QString &path, const QByteArray &text, LineBreak form)
 {
     return writeNote(path, text.constData(), static_cast<std::size_t>(text.size()), form);
 }
+
+// The outcome of a guarded write: the identity of the written file, or why nothing was written. When the
+// note was not as expected, change says how, and the failure's text is only a fallback.
+struct GuardedWrite {
+    base::Result<FileIdentity> written{FileIdentity{}};
+    OutsideChange change = OutsideChange::None;
+};
+
+// writeNote, but the note must still be exactly expected (inode, device, size, modification and change time)
+// right before the new bytes are renamed over it; otherwise the note is left untouched and the change is
+// reported.
+GuardedWrite writeNoteIfUnchanged(const QString &path, const char *text, std::size_t size, LineBreak form,
+                                  const FileIdentity &expected);
+
+// Writes a new note at path; nothing that stands at the name, a dangling link included, is ever replaced
+// (it fails with "Cannot create file "<path>". File exists").
+base::Result<FileIdentity> writeNewNote(const QString &path, const char *text, std::size_t size, LineBreak form);
 
 } // namespace notes

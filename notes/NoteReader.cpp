@@ -4,7 +4,8 @@
 #include "notes/NoteFile.h"
 #include "notes/Utf8.h"
 
-#include <QFile>
+#include "base/FileNames.h"
+#include "base/ParentFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,7 @@ public:
     virtual void reserve(std::size_t bytes) = 0;
     virtual char *room(std::size_t bytes) = 0;
     virtual void filled(std::size_t bytes) = 0;
+    virtual int refusal() const { return 0; }
 };
 
 enum class Chunk { Read, Decoded };
@@ -50,6 +52,7 @@ public:
         if (bytes != 0)
             m_sink.append(m_chunk, bytes);
     }
+    int refusal() const override { return m_sink.refusal(); }
 
 private:
     TextSink &m_sink;
@@ -133,7 +136,7 @@ bool startsWithMark(const char *bytes, std::size_t size)
 }
 
 struct Decoded {
-    int readError = 0;
+    int readError = 0; // or the output's refusal
     bool wellFormed = true;
 };
 
@@ -162,6 +165,8 @@ Decoded decodeFile(int fd, NoteDecoder &decoder, Output &output)
         if (!step.ok)
             return {0, false};
         output.filled(step.produced);
+        if (const int refusal = output.refusal())
+            return {refusal, true};
         const std::size_t left = size - step.consumed;
         if (atEnd)
             return {0, left == 0};
@@ -170,15 +175,32 @@ Decoded decodeFile(int fd, NoteDecoder &decoder, Output &output)
     }
 }
 
+// A path longer than the kernel takes at once is opened by name inside its folder.
+int openForReading(const QByteArray &nativePath)
+{
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK; // a pipe must not block the program
+    const int fd = ::open(nativePath.constData(), flags);
+    if (fd >= 0 || errno != ENAMETOOLONG)
+        return fd;
+    const base::ParentFolder parent = base::openParentFolder(nativePath);
+    if (!parent.folder.valid()) {
+        errno = parent.error;
+        return -1;
+    }
+    return ::openat(parent.folder.get(), parent.name.constData(), flags);
+}
+
 base::Result<LineBreak> readInto(const QString &path, Output &output)
 {
-    const FileHandle file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileHandle file(openForReading(base::encodeFileName(path)));
     if (file.fd() < 0)
         return base::failure(cannotOpenFile(path, errno));
     std::size_t size = 0;
     if (const int error = checkReadable(file.fd(), size))
         return base::failure(cannotOpenFile(path, error));
     output.reserve(size);
+    if (const int refusal = output.refusal()) // known from the size alone: not one byte is read
+        return base::failure(cannotOpenFile(path, refusal));
     NoteDecoder decoder;
     const Decoded decoded = decodeFile(file.fd(), decoder, output);
     if (decoded.readError != 0)

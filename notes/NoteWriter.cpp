@@ -1,15 +1,13 @@
+#include "notes/AtomicReplace.h"
 #include "notes/LineFeeds.h"
 #include "notes/NoteErrors.h"
 #include "notes/NoteFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "base/FileNames.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-
-#include <sys/stat.h>
 
 namespace notes {
 namespace {
@@ -19,43 +17,9 @@ namespace {
 // took a fifth less processor time than 256 KiB or 2 MiB here.
 constexpr std::size_t writeBufferSize = 1024 * 1024;
 
-// 0 when the note may be replaced. QSaveFile alone would let root replace a read-only note and would
-// describe a folder at the path in its own words, so these cases are settled before it runs.
-int checkReplaceable(const QByteArray &nativePath)
-{
-    struct stat status;
-    if (::stat(nativePath.constData(), &status) != 0)
-        return errno == ENOENT ? 0 : errno; // a missing note is created; QSaveFile reports a missing folder
-    if (S_ISDIR(status.st_mode))
-        return EISDIR;
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return EACCES;
-    return 0;
-}
-
-// Writes to a QSaveFile, remembering the system's reason for the first failure.
-class NoteOutput {
-public:
-    explicit NoteOutput(QSaveFile &file) : m_file(file) {}
-
-    bool write(const char *data, std::size_t size)
-    {
-        errno = 0;
-        if (m_file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size))
-            return true;
-        m_error = lastError(EIO);
-        return false;
-    }
-    int error() const { return m_error; }
-
-private:
-    QSaveFile &m_file;
-    int m_error = 0;
-};
-
 // Converts the text piece by piece into a reused buffer, so a big note goes out in large writes without a
 // converted copy of the whole text.
-bool writeConverted(NoteOutput &output, const char *text, std::size_t size, const Separator &separator)
+bool writeConverted(AtomicReplace &output, const char *text, std::size_t size, const Separator &separator)
 {
     thread_local const std::unique_ptr<char[]> buffer =
         std::make_unique_for_overwrite<char[]>(writeBufferSize + expandSlack);
@@ -68,7 +32,7 @@ bool writeConverted(NoteOutput &output, const char *text, std::size_t size, cons
     return true;
 }
 
-bool writeText(NoteOutput &output, const char *text, std::size_t size, LineBreak form)
+bool writeText(AtomicReplace &output, const char *text, std::size_t size, LineBreak form)
 {
     if (!output.write("\xEF\xBB\xBF", 3))
         return false;
@@ -77,30 +41,45 @@ bool writeText(NoteOutput &output, const char *text, std::size_t size, LineBreak
     return writeConverted(output, text, size, separatorOf(form));
 }
 
-base::Failure failed(const QString &path, int error)
+struct NoteBytes {
+    const char *text;
+    std::size_t size;
+    LineBreak form;
+};
+
+GuardedWrite write(const QString &path, NoteBytes note, AtomicReplace::Mode mode, const FileIdentity *expected)
 {
-    return base::failure(cannotCreateFile(path, error));
+    AtomicReplace output(base::encodeFileName(path), mode);
+    writeText(output, note.text, note.size, note.form);
+    const AtomicReplace::Committed committed = output.commit(expected);
+    if (committed.change != OutsideChange::None) {
+        const int reason = committed.change == OutsideChange::Removed ? ENOENT : EEXIST;
+        return {base::failure(cannotCreateFile(path, reason)), committed.change};
+    }
+    if (committed.error != 0)
+        return {base::failure(cannotCreateFile(path, committed.error))};
+    return {committed.identity};
 }
 
 } // namespace
 
 base::Result<> writeNote(const QString &path, const char *text, std::size_t size, LineBreak form)
 {
-    if (const int error = checkReplaceable(QFile::encodeName(path)))
-        return failed(path, error);
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(path, lastError(EACCES));
-    NoteOutput output(file);
-    if (!writeText(output, text, size, form)) {
-        file.cancelWriting();
-        return failed(path, output.error());
-    }
-    errno = 0;
-    if (!file.commit())
-        return failed(path, lastError(EIO));
+    const GuardedWrite written = write(path, {text, size, form}, AtomicReplace::Mode::Replace, nullptr);
+    if (!written.written)
+        return base::failure(written.written.error());
     return {};
+}
+
+GuardedWrite writeNoteIfUnchanged(const QString &path, const char *text, std::size_t size, LineBreak form,
+                                  const FileIdentity &expected)
+{
+    return write(path, {text, size, form}, AtomicReplace::Mode::Replace, &expected);
+}
+
+base::Result<FileIdentity> writeNewNote(const QString &path, const char *text, std::size_t size, LineBreak form)
+{
+    return write(path, {text, size, form}, AtomicReplace::Mode::CreateOnly, nullptr).written;
 }
 
 } // namespace notes

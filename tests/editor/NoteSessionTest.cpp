@@ -3,6 +3,9 @@
 
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
+#include "ui/editor/NoteEditorLoader.h"
+
+#include "notes/AtomicReplace.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <sys/time.h>
 
 namespace {
@@ -221,9 +228,18 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     EXPECT_EQ(failures.count(), 2);
     EXPECT_FALSE(editor.isReadOnly());
 
+    // Giving the write permission back changes the note's change time, as any other program's change would:
+    // the next write keeps the text in a copy rather than guess that only the permissions changed.
+    testsupport::waitForFileClockPast(note);
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
     QTest::keyClick(&editor, Qt::Key_Z);
-    EXPECT_EQ(readBytes(note), ByteOrderMark + "xyzlocked");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
+    ASSERT_EQ(failures.count(), 3);
+    EXPECT_TRUE(failures.at(2).at(0).toString().startsWith(QStringLiteral("该笔记已被其他程序修改"))) << qPrintable(failures.at(2).at(0).toString());
+    session.setCurrentPath(note);
+    ASSERT_TRUE(session.loadCurrentNote());
+    QTest::keyClick(&editor, Qt::Key_Z);
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "zlocked") << "read again, the note is written again";
 }
 
 // Another program rewrote the note: its text is kept and the editor stops writing.
@@ -333,6 +349,178 @@ TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
     EXPECT_TRUE(SameBytes(ByteOrderMark + "abc" + body, readBytes(big)));
     EXPECT_EQ(readBytes(small), "small");
     EXPECT_EQ(editor.text(), "small");
+}
+
+// Another program acts on the note at the moment a write has flushed its new bytes and is about to rename
+// them over it: the latest moment the writer can still notice.
+class WhileWriting {
+public:
+    explicit WhileWriting(std::function<void()> change)
+    {
+        notes::AtomicReplace::setBeforeRenameHookForTesting([change](const QByteArray &) { change(); });
+    }
+    ~WhileWriting() { notes::AtomicReplace::setBeforeRenameHookForTesting({}); }
+    WhileWriting(const WhileWriting &) = delete;
+    WhileWriting &operator=(const WhileWriting &) = delete;
+};
+
+const QString ChangedBox = QStringLiteral("该笔记已被其他程序修改,为免覆盖未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
+const QString RemovedBox = QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
+
+enum class WritePath { Foreground, Background };
+
+struct RaceCase {
+    const char *name;
+    WritePath path;
+    bool removes; // else another program's save replaces the note
+};
+
+class NoteSessionRaceTest : public NoteSessionTest, public ::testing::WithParamInterface<RaceCase> {
+protected:
+    // The conflict copies in folder.
+    QStringList copiesIn(const QString &folder) const
+    {
+        return QDir(folder).entryList({QStringLiteral("*冲突副本*")}, QDir::Files);
+    }
+};
+
+TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsText)
+{
+    const QByteArray body = GetParam().path == WritePath::Background
+                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::kBackgroundWriteBytes / 10))
+                                : QByteArray("a small note\r\n");
+    const QString note = noteWith("n.txt", ByteOrderMark + body);
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    const QByteArray theirs = ByteOrderMark + "their save";
+    const WhileWriting other([&] {
+        if (GetParam().removes) {
+            QFile::remove(note);
+        } else {
+            writeBytes(path("sync.tmp"), theirs);
+            ::rename(QFile::encodeName(path("sync.tmp")).constData(), QFile::encodeName(note).constData());
+        }
+    });
+
+    QTest::keyClick(&editor, Qt::Key_X);
+    session.waitForWrites();
+
+    EXPECT_EQ(readBytes(note), GetParam().removes ? QByteArray("<missing>") : theirs);
+    const QStringList copies = copiesIn(dir.path());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.first().startsWith(QStringLiteral("n (冲突副本 "))) << qPrintable(copies.first());
+    EXPECT_EQ(readBytes(path(copies.first())), ByteOrderMark + "x" + body) << "the copy keeps the note's own breaks";
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).toString(), (GetParam().removes ? RemovedBox : ChangedBox).arg(copies.first()));
+    EXPECT_TRUE(editor.isReadOnly());
+    EXPECT_TRUE(editor.text().startsWith(QStringLiteral("xa "))) << "the editor keeps its text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
+                         ::testing::Values(RaceCase{"ForegroundReplaced", WritePath::Foreground, false},
+                                           RaceCase{"ForegroundRemoved", WritePath::Foreground, true},
+                                           RaceCase{"BackgroundReplaced", WritePath::Background, false},
+                                           RaceCase{"BackgroundRemoved", WritePath::Background, true}),
+                         [](const ::testing::TestParamInfo<RaceCase> &row) { return std::string(row.param.name); });
+
+// `cp -p` over the note keeps its size and modification time; the change time still tells.
+TEST_F(NoteSessionTest, InPlaceRewriteKeepingSizeAndTimeIsNotOverwritten)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "mine");
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    const QByteArray native = QFile::encodeName(note);
+    struct stat before {};
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+    testsupport::waitForFileClockPast(note);
+    const int fd = ::open(native.constData(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "MINE", 4, 3), 4);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+
+    QTest::keyClick(&editor, Qt::Key_X);
+
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "MINE");
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_TRUE(failures.at(0).at(0).toString().startsWith(QStringLiteral("该笔记已被其他程序修改")));
+}
+
+TEST_F(NoteSessionTest, CopyGoesToTheLibraryRootWhenTheNotesFolderIsGone)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Work"));
+    const QString note = noteWith("Work/plan.txt", ByteOrderMark + "plan");
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    ASSERT_TRUE(QDir(path("Work")).removeRecursively());
+
+    QTest::keyClick(&editor, Qt::Key_X);
+
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("plan (冲突副本 *).txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(path(copies.first())), ByteOrderMark + "xplan");
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).toString(), RemovedBox.arg(copies.first()));
+}
+
+TEST_F(NoteSessionTest, CopyThatCannotBeWrittenSaysSoAndTheEditorKeepsTheText)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Work"));
+    const QString note = noteWith("Work/plan.txt", ByteOrderMark + "plan");
+    const QString missingRoot = path("GoneRoot") + u'/';
+    session.setLibraryRoot(missingRoot);
+    open(note);
+    ASSERT_TRUE(QDir(path("Work")).removeRecursively());
+
+    QTest::keyClick(&editor, Qt::Key_X);
+
+    ASSERT_EQ(failures.count(), 1);
+    const QString message = failures.at(0).at(0).toString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容另存失败: Cannot create file \"%1")
+                                       .arg(missingRoot)))
+        << qPrintable(message);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("No such file or directory。请先用\"复制\"保存编辑器中的内容"))) << qPrintable(message);
+    EXPECT_EQ(editor.text(), "xplan");
+    EXPECT_TRUE(editor.isReadOnly());
+}
+
+// Shift+A on a note that cannot be written: the release of A and the release of Shift both write, and both
+// fail the same way; the user pressed once and hears of it once. The next key press is told again.
+TEST_F(NoteSessionTest, OneErrorBoxPerKeyPress)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "locked");
+    open(note);
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
+
+    QTest::keyPress(&editor, Qt::Key_Shift);
+    QTest::keyClick(&editor, Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyRelease(&editor, Qt::Key_Shift);
+    EXPECT_EQ(failures.count(), 1);
+
+    QTest::keyClick(&editor, Qt::Key_B);
+    EXPECT_EQ(failures.count(), 2);
+    clickText();
+    EXPECT_EQ(failures.count(), 3) << "a mouse press is a press too";
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
+}
+
+TEST_F(NoteSessionTest, NoteLargerThanTheEditorHoldsIsRefusedWithAReasonBeforeItIsRead)
+{
+    open(noteWith("small.txt", "small"));
+    const QString huge = path("huge.txt");
+    const int fd = ::open(QFile::encodeName(huge).constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(ui::NoteEditorLoader::kLargestNote) + 1), 0); // holes: only its size is big
+    ::close(fd);
+    QSignalSpy refused{&session, &NoteSession::readRefused};
+
+    session.setCurrentPath(huge);
+    EXPECT_FALSE(session.loadCurrentNote());
+
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("Cannot open file \"%1\". File too large").arg(huge));
+    EXPECT_EQ(editor.text(), "");
+    EXPECT_TRUE(editor.isReadOnly());
 }
 
 } // namespace

@@ -19,7 +19,7 @@ void startWrite(AutosaveWriter &writer, const QString &path, const QByteArray &t
 {
     char *buffer = writer.prepareBuffer(std::size_t(text.size()));
     std::memcpy(buffer, text.constData(), std::size_t(text.size()));
-    writer.start(path, std::size_t(text.size()), form);
+    writer.start(path, std::size_t(text.size()), form, FileIdentity::of(path));
 }
 
 TEST(AutosaveWriter, WritesTheSnapshotInTheNotesFormAndReportsTheWrittenFile)
@@ -33,10 +33,10 @@ TEST(AutosaveWriter, WritesTheSnapshotInTheNotesFormAndReportsTheWrittenFile)
     const AutosaveWriter::Outcome outcome = writer.wait();
 
     EXPECT_FALSE(writer.isBusy());
-    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().toStdString();
+    ASSERT_TRUE(outcome.written.ok()) << outcome.written.error().toStdString();
     EXPECT_EQ(readBytes(path), hex("EF BB BF 6F 6E 65 0D 74 77 6F"));
-    EXPECT_EQ(outcome.identity, FileIdentity::of(path));
-    EXPECT_TRUE(outcome.identity.exists);
+    EXPECT_EQ(*outcome.written, FileIdentity::of(path));
+    EXPECT_TRUE(outcome.written->exists);
 }
 
 TEST(AutosaveWriter, AFailedWriteKeepsTheNoteAndCarriesTheReason)
@@ -49,10 +49,30 @@ TEST(AutosaveWriter, AFailedWriteKeepsTheNoteAndCarriesTheReason)
 
     const AutosaveWriter::Outcome outcome = writer.wait();
 
-    EXPECT_FALSE(outcome.result.ok());
-    EXPECT_TRUE(outcome.result.error().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)))
-        << outcome.result.error().toStdString();
+    EXPECT_FALSE(outcome.written.ok());
+    EXPECT_EQ(outcome.change, OutsideChange::None);
+    EXPECT_TRUE(outcome.written.error().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)))
+        << outcome.written.error().toStdString();
     EXPECT_EQ(readBytes(path), hex("EF BB BF 6F 6C 64"));
+}
+
+TEST(AutosaveWriter, ANoteChangedBeforeTheWriteIsLeftAsTheOtherProgramWroteIt)
+{
+    NoteFolder folder;
+    const QString path = folder.writeFile("a.txt", hex("EF BB BF 6F 6C 64"));
+    const FileIdentity seen = FileIdentity::of(path);
+    folder.writeFile("a.txt", hex("74 68 65 69 72 73 21"));
+    AutosaveWriter writer;
+    char *buffer = writer.prepareBuffer(3);
+    std::memcpy(buffer, "new", 3);
+    writer.start(path, 3, LineBreak::Dos, seen);
+
+    const AutosaveWriter::Outcome outcome = writer.wait();
+
+    EXPECT_FALSE(outcome.written.ok());
+    EXPECT_EQ(outcome.change, OutsideChange::Changed);
+    EXPECT_EQ(readBytes(path), hex("74 68 65 69 72 73 21"));
+    EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
 }
 
 TEST(AutosaveWriter, AnOutcomeIsTakenOnce)

@@ -54,4 +54,12 @@ QStringList NoteFolder::entries() const
                                         QDir::Name);
 }
 
+void waitForTimestampTick(const timespec &time)
+{
+    timespec now {};
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec <= time.tv_nsec));
+}
+
 } // namespace notes::test

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <ostream>
 
 #include "notes/NoteFile.h"
@@ -37,5 +38,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Waits until the clock that stamps files has moved past time, so the next change of a file gets a later
+// change time than a file stamped at time (file times advance in coarse ticks of a few milliseconds).
+void waitForTimestampTick(const timespec &time);
 
 } // namespace notes::test

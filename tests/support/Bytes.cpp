@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <ctime>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace testsupport {
@@ -61,6 +64,17 @@ QByteArray readBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return file.readAll();
+}
+
+void waitForFileClockPast(const QString &path)
+{
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    timespec now {};
+    do
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (now.tv_sec < status.st_ctim.tv_sec
+           || (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec));
 }
 
 } // namespace testsupport

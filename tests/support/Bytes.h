@@ -19,4 +19,8 @@ void writeBytes(const QString &path, const QByteArray &bytes);
 // The file's bytes, or "<missing>" when it cannot be read, so a comparison shows the difference.
 QByteArray readBytes(const QString &path);
 
+// Waits until the clock that stamps files has passed the change time of path, so the next change of that file
+// gets a later change time (file times advance in coarse ticks of a few milliseconds).
+void waitForFileClockPast(const QString &path);
+
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "ui/editor/NoteEditor.h"
 
+#include <cerrno>
 #include <cstddef>
 
 namespace ui {
@@ -33,37 +34,41 @@ NoteEditorLoader::~NoteEditorLoader()
 void NoteEditorLoader::createDocument(std::size_t bytes)
 {
     if (bytes > kLargestNote) {
-        m_failed = true;
+        m_refusal = EFBIG;
         return;
     }
     const long options = bytes > kLargestStyledNote ? QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE
                                                     : QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT;
     m_loader = reinterpret_cast<ScintillaLoader *>(
         m_editor.SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options));
-    m_failed = m_loader == nullptr;
+    if (!m_loader)
+        m_refusal = ENOMEM;
 }
 
 void NoteEditorLoader::reserve(std::size_t bytes)
 {
-    if (!m_loader && !m_failed)
+    if (!m_loader && m_refusal == 0)
         createDocument(bytes);
 }
 
 void NoteEditorLoader::append(const char *data, std::size_t size)
 {
-    if (!m_loader && !m_failed)
+    if (!m_loader && m_refusal == 0)
         createDocument(size);
-    if (m_failed || size == 0)
+    if (m_refusal != 0 || size == 0)
         return;
     m_added += size;
-    m_failed = m_added > kLargestNote || m_loader->AddData(data, static_cast<std::ptrdiff_t>(size)) != 0;
+    if (m_added > kLargestNote)
+        m_refusal = EFBIG;
+    else if (m_loader->AddData(data, static_cast<std::ptrdiff_t>(size)) != 0)
+        m_refusal = ENOMEM;
 }
 
 bool NoteEditorLoader::commit()
 {
-    if (!m_loader && !m_failed)
+    if (!m_loader && m_refusal == 0)
         createDocument(0);
-    if (m_failed)
+    if (m_refusal != 0)
         return false;
     void *document = m_loader->ConvertToDocument();
     m_loader = nullptr;

@@ -21,6 +21,9 @@ public:
 
     void reserve(std::size_t bytes) override;
     void append(const char *data, std::size_t size) override;
+    // EFBIG once the note is known to exceed kLargestNote (from the file's size, before anything is read, or
+    // as soon as the text added passes it), ENOMEM when the editor could not take more text; else 0.
+    int refusal() const override { return m_refusal; }
 
     // Shows the loaded text in the editor (see NoteEditor::adoptDocument). Returns false, changing nothing,
     // when the note is too large or the editor ran out of memory while the text was added.
@@ -38,7 +41,7 @@ private:
     NoteEditor &m_editor;
     ScintillaLoader *m_loader = nullptr;
     std::size_t m_added = 0;
-    bool m_failed = false;
+    int m_refusal = 0;
 };
 
 } // namespace ui

@@ -3,6 +3,13 @@
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteEditorLoader.h"
 
+#include "base/FileNames.h"
+#include "notes/ConflictCopy.h"
+#include "notes/NoteErrors.h"
+
+#include <QDateTime>
+#include <QEvent>
+
 namespace ui {
 
 NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
@@ -11,6 +18,8 @@ NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
 {
     connect(&m_writer, &notes::AutosaveWriter::finished, this, &NoteSession::finishBackgroundWrite, Qt::QueuedConnection);
     connect(&m_editor, &QsciScintilla::modificationAttempted, this, &NoteSession::editRefused);
+    m_editor.installEventFilter(this);
+    m_editor.viewport()->installEventFilter(this);
     m_editor.setReadOnly(true);
 }
 
@@ -35,6 +44,8 @@ bool NoteSession::loadCurrentNote()
     const base::Result<notes::LineBreak> form = notes::readNote(m_path, loader);
     if (!form || !loader.commit()) {
         m_editor.clearText();
+        if (loader.refusal() != 0)
+            emit readRefused(form ? notes::cannotOpenFile(m_path, loader.refusal()) : form.error());
         return false;
     }
     m_form = *form;
@@ -70,11 +81,6 @@ void NoteSession::autosave()
         return;
     }
     m_dirty = false;
-    if (const QString refusal = diskChangeRefusal(); !refusal.isEmpty()) {
-        releaseNote();
-        emit writeFailed(refusal);
-        return;
-    }
     const std::size_t size = m_editor.textLength();
     if (size < kBackgroundWriteBytes)
         writeInForeground(size);
@@ -85,7 +91,7 @@ void NoteSession::autosave()
 void NoteSession::waitForWrites()
 {
     while (m_writer.isBusy()) {
-        applyOutcome(m_writer.wait());
+        applyOutcome(m_writer.wait(), m_backgroundPresses);
         if (m_dirty)
             autosave();
     }
@@ -104,29 +110,23 @@ void NoteSession::releaseNote()
     m_editor.setReadOnly(true);
 }
 
-QString NoteSession::diskChangeRefusal() const
+bool NoteSession::eventFilter(QObject *, QEvent *event)
 {
-    const notes::FileIdentity now = notes::FileIdentity::of(m_path);
-    if (now == m_identity)
-        return QString();
-    if (!now.exists)
-        return QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。请刷新目录树后重新点击笔记");
-    return QStringLiteral("该笔记已被其他程序修改,为免覆盖未保存。请在目录树中重新点击该笔记以加载最新内容");
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        ++m_presses;
+    return false;
 }
 
 void NoteSession::writeInForeground(std::size_t size)
 {
-    notes::AutosaveWriter::Outcome outcome;
-    outcome.result = notes::writeNote(m_path, m_editor.characterPointer(), size, m_form);
-    if (outcome.result)
-        outcome.identity = notes::FileIdentity::of(m_path);
-    applyOutcome(outcome);
+    applyOutcome(notes::writeNoteIfUnchanged(m_path, m_editor.characterPointer(), size, m_form, m_identity), m_presses);
 }
 
 void NoteSession::writeInBackground(std::size_t size)
 {
     m_editor.copyText(m_writer.prepareBuffer(size));
-    m_writer.start(m_path, size, m_form);
+    m_backgroundPresses = m_presses;
+    m_writer.start(m_path, size, m_form, m_identity);
 }
 
 void NoteSession::finishBackgroundWrite()
@@ -134,17 +134,48 @@ void NoteSession::finishBackgroundWrite()
     const std::optional<notes::AutosaveWriter::Outcome> outcome = m_writer.takeIfFinished();
     if (!outcome)
         return; // already taken by waitForWrites
-    applyOutcome(*outcome);
+    applyOutcome(*outcome, m_backgroundPresses);
     if (m_dirty)
         autosave();
 }
 
-void NoteSession::applyOutcome(const notes::AutosaveWriter::Outcome &outcome)
+void NoteSession::applyOutcome(const notes::GuardedWrite &outcome, quint64 pressAtStart)
 {
-    if (outcome.result)
-        m_identity = outcome.identity;
-    else
-        emit writeFailed(outcome.result.error());
+    if (outcome.written) {
+        m_identity = *outcome.written;
+        m_lastFailure.clear();
+    } else if (outcome.change != notes::OutsideChange::None) {
+        releaseNote();
+        reportFailure(keepRefusedText(outcome.change), pressAtStart);
+    } else {
+        reportFailure(outcome.written.error(), pressAtStart);
+    }
+}
+
+// The editor's newest text goes to a conflict copy: it holds at least what the refused write carried.
+QString NoteSession::keepRefusedText(notes::OutsideChange change)
+{
+    const QString refusal = change == notes::OutsideChange::Removed
+                                ? QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。")
+                                : QStringLiteral("该笔记已被其他程序修改,为免覆盖未保存。");
+    const base::Result<QString> copy =
+        notes::writeConflictCopy(m_path, m_libraryRoot, m_editor.characterPointer(), m_editor.textLength(), m_form,
+                                 QDateTime::currentDateTime());
+    if (!copy)
+        return refusal + QStringLiteral("编辑器中的内容另存失败: %1。请先用\"复制\"保存编辑器中的内容").arg(copy.error());
+    const QString name = copy->mid(copy->lastIndexOf(u'/') + 1);
+    return refusal + QStringLiteral("编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看").arg(base::shownFileName(name));
+}
+
+// One box per press: a write that fails exactly as the previous one, with no press since that one started,
+// only repeats what the user has just been told.
+void NoteSession::reportFailure(const QString &message, quint64 pressAtStart)
+{
+    if (message == m_lastFailure && pressAtStart == m_lastFailurePresses)
+        return;
+    m_lastFailure = message;
+    m_lastFailurePresses = pressAtStart;
+    emit writeFailed(message);
 }
 
 } // namespace ui

@@ -38,10 +38,16 @@ public:
     // it is read-only and autosave writes nothing until a note is read.
     void clearEditor();
     // Writes the editor's whole text to currentPath() in the note's own form, changed or not, while the
-    // editor holds that note; otherwise does nothing. Failures arrive as writeFailed.
+    // editor holds that note; otherwise does nothing. Failures arrive as writeFailed. A note that another
+    // program changed or removed since our last read or write (checked by the writer right before it
+    // replaces the note) is left as it is: the editor's text goes to a conflict copy beside it and the editor
+    // turns read-only.
     void autosave();
     // Blocks until no write is in flight and the newest text has been written.
     void waitForWrites();
+
+    // Where a conflict copy goes when the note's own folder is gone (ends in "/").
+    void setLibraryRoot(const QString &root) { m_libraryRoot = root; }
 
     bool holdsNote() const { return m_holdsNote; }
     notes::LineBreak lineBreak() const { return m_form; }
@@ -50,18 +56,24 @@ public:
     static constexpr std::size_t kBackgroundWriteBytes = 1024 * 1024;
 
 signals:
+    // The text for the error box when a write failed or was refused. Releases folded into a write that fails
+    // the same way as the last one, with no key or mouse press since, add no second message.
     void writeFailed(const QString &message);
+    // The text for the error box when a note was refused before it was read (larger than the editor holds).
+    void readRefused(const QString &message);
     // A key, paste or drop tried to change the text while the editor is read-only.
     void editRefused();
 
 private:
     void holdNote();
     void releaseNote();
-    QString diskChangeRefusal() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void writeInForeground(std::size_t size);
     void writeInBackground(std::size_t size);
     void finishBackgroundWrite();
-    void applyOutcome(const notes::AutosaveWriter::Outcome &outcome);
+    void applyOutcome(const notes::GuardedWrite &outcome, quint64 pressAtStart);
+    QString keepRefusedText(notes::OutsideChange change);
+    void reportFailure(const QString &message, quint64 pressAtStart);
 
     NoteEditor &m_editor;
     notes::AutosaveWriter m_writer;
@@ -70,6 +82,11 @@ private:
     bool m_dirty = false; // a release arrived while a write was running
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;
+    QString m_libraryRoot;
+    quint64 m_presses = 0;           // key and mouse presses that reached the editor
+    quint64 m_backgroundPresses = 0; // m_presses when the running background write started
+    QString m_lastFailure;           // the message of the last failed write, until a write succeeds
+    quint64 m_lastFailurePresses = 0;
 };
 
 } // namespace ui

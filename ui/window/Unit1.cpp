@@ -92,6 +92,7 @@ void TForm1::FormCreate()
 {
     setWindowTitle(ProductName.toString() + Edit_SoftVer->text());
     m_dataRoot = m_services.dataRoot();
+    m_session->setLibraryRoot(m_dataRoot);
     rebuildTree();
     setItemCommandsToStartState();
 
@@ -277,6 +278,8 @@ void TForm1::wireEvents()
     connect(ComboBox1, &SearchBox::doubleClicked, this, &TForm1::ComboBox1DblClick);
     connect(ComboBox1, &SearchBox::keyDown, this, &TForm1::ComboBox1KeyDown);
     connect(m_session.get(), &NoteSession::writeFailed, this,
+            [this](const QString &message) { m_services.dialogs->error(message); });
+    connect(m_session.get(), &NoteSession::readRefused, this,
             [this](const QString &message) { m_services.dialogs->error(message); });
     connect(m_session.get(), &NoteSession::editRefused, this,
             [this] { m_statusPanels[0]->setText(ReadOnlyHint); });

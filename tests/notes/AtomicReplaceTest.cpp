@@ -1,0 +1,346 @@
+#include "NoteFixture.h"
+
+#include "notes/AtomicReplace.h"
+#include "notes/NoteFile.h"
+
+#include "base/FileNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace notes::test {
+namespace {
+
+const QByteArray Mark("\xEF\xBB\xBF");
+
+// A name of exactly the given number of bytes, ending in ".txt", made of one repeated character.
+QString nameOfBytes(int bytes, const QString &character)
+{
+    const int unit = int(character.toUtf8().size());
+    const int stemBytes = bytes - 4;
+    QString stem = character.repeated(stemBytes / unit) + QString(stemBytes % unit, u'a');
+    return stem + QStringLiteral(".txt");
+}
+
+struct NameCase {
+    std::string name;
+    int bytes;
+    QString character;
+};
+
+void PrintTo(const NameCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoteNameLength : public ::testing::TestWithParam<NameCase> {
+protected:
+    NoteFolder m_folder;
+};
+
+// The temporary name does not grow with the note's: a 255-byte name, the longest a folder takes, is written
+// like any other, and nothing but the note is left beside it.
+TEST_P(NoteNameLength, IsWrittenTwiceAndLeavesOnlyTheNote)
+{
+    const QString name = nameOfBytes(GetParam().bytes, GetParam().character);
+    ASSERT_EQ(name.toUtf8().size(), GetParam().bytes);
+    const QString path = m_folder.path(name);
+
+    ASSERT_EQ(writeNote(path, QByteArray("one"), LineBreak::Dos).error(), QString());
+    ASSERT_EQ(writeNote(path, QByteArray("two\nlines"), LineBreak::Dos).error(), QString());
+
+    EXPECT_EQ(readBytes(path), Mark + "two\r\nlines");
+    EXPECT_EQ(m_folder.entries(), QStringList{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NoteNameLength,
+                         ::testing::Values(NameCase{"ascii1", 5, "a"}, NameCase{"ascii100", 100, "a"},
+                                           NameCase{"ascii248", 248, "a"}, NameCase{"ascii249", 249, "a"},
+                                           NameCase{"ascii255", 255, "a"}, NameCase{"cjk100", 100, "中"},
+                                           NameCase{"cjk248", 248, "中"}, NameCase{"cjk249", 249, "中"},
+                                           NameCase{"cjk255", 255, "中"}),
+                         [](const auto &row) { return row.param.name; });
+
+TEST(TemporaryName, IsHiddenShortOfFixedLengthAndOnePerNote)
+{
+    const QByteArray shortName = AtomicReplace::temporaryName("a.txt");
+    const QByteArray longName = AtomicReplace::temporaryName(QByteArray(251, 'x') + ".txt");
+    EXPECT_TRUE(shortName.startsWith('.'));
+    EXPECT_EQ(shortName.size(), longName.size());
+    EXPECT_LE(shortName.size(), 32);
+    EXPECT_EQ(AtomicReplace::temporaryName("a.txt"), shortName) << "the same note finds its leftover again";
+    EXPECT_NE(AtomicReplace::temporaryName("b.txt"), shortName);
+}
+
+TEST(AtomicReplace, TheNextWriteRemovesTheLeftoverOfAKilledOne)
+{
+    const NoteFolder folder;
+    const QString path = folder.writeFile("note.txt", Mark + "old");
+    const QString leftover = folder.writeFile(QString::fromUtf8(AtomicReplace::temporaryName("note.txt")), "half");
+    ASSERT_EQ(folder.entries().size(), 2);
+
+    ASSERT_EQ(writeNote(path, QByteArray("new"), LineBreak::Dos).error(), QString());
+
+    EXPECT_EQ(readBytes(path), Mark + "new");
+    EXPECT_EQ(folder.entries(), QStringList{"note.txt"});
+}
+
+// The folder's path with its trailing "/".
+QString folderPrefix(const NoteFolder &folder)
+{
+    return folder.path(QStringLiteral("x")).chopped(1);
+}
+
+// Folders nested until the note's full path is far beyond PATH_MAX; made relative to a descriptor, as
+// nothing else can reach them.
+QString deepFolder(const NoteFolder &folder)
+{
+    QString path = folderPrefix(folder);
+    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    const QByteArray component(200, 'd');
+    for (int level = 0; level < 25; ++level) {
+        ::mkdirat(fd, component.constData(), 0755);
+        const int next = ::openat(fd, component.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        path += QString::fromLatin1(component) + u'/';
+    }
+    ::close(fd);
+    return path;
+}
+
+// Removes a file or folder by descriptor: the temporary folder's own removal cannot reach beyond PATH_MAX.
+void removeDeep(const QString &path, int flags)
+{
+    const base::ParentFolder parent = base::openParentFolder(base::encodeFileName(path));
+    if (parent.folder.valid())
+        ::unlinkat(parent.folder.get(), parent.name.constData(), flags);
+}
+
+// Empties the deep chain, deepest first, however the test ended.
+struct DeepCleanup {
+    QString note;
+    ~DeepCleanup()
+    {
+        removeDeep(note, 0);
+        for (QString folder = note.left(note.lastIndexOf(u'/')); folder.endsWith(QStringLiteral("ddddd"));
+             folder = folder.left(folder.lastIndexOf(u'/')))
+            removeDeep(folder, AT_REMOVEDIR);
+    }
+};
+
+TEST(AtomicReplace, NoteDeeperThanPathMaxIsWrittenAndReadBack)
+{
+    const NoteFolder folder;
+    const QString path = deepFolder(folder) + QStringLiteral("深.txt");
+    const DeepCleanup cleanup{path};
+    ASSERT_GT(path.toUtf8().size(), 4096);
+
+    ASSERT_EQ(writeNote(path, QByteArray("first"), LineBreak::Dos).error(), QString());
+    ASSERT_EQ(writeNote(path, QByteArray("deep\nnote"), LineBreak::Unix).error(), QString());
+    NoteText note;
+    ASSERT_EQ(readNote(path, note).error(), QString());
+
+    EXPECT_EQ(note.text, "deep\nnote");
+    EXPECT_EQ(note.form, LineBreak::Unix);
+}
+
+TEST(AtomicReplace, RawByteNameIsWrittenToItselfNotToItsLookAlike)
+{
+    const NoteFolder folder;
+    const QString raw = folderPrefix(folder) + base::decodeFileName("bad\xff.txt");
+    const QString lookAlike = folder.writeFile(QStringLiteral("bad\uFFFD.txt"), Mark + "twin");
+
+    ASSERT_EQ(writeNote(raw, QByteArray("raw"), LineBreak::Dos).error(), QString());
+
+    EXPECT_EQ(readBytes(lookAlike), Mark + "twin");
+    NoteText note;
+    EXPECT_EQ(readNote(raw, note).error(), QString());
+    EXPECT_EQ(note.text, "raw");
+    ::unlink(base::encodeFileName(raw).constData()); // Qt's own removal cannot name it
+}
+
+TEST(AtomicReplace, LinkChainWithRelativeTargetsStaysAndTheFinalTargetGetsTheText)
+{
+    const NoteFolder folder;
+    ASSERT_TRUE(QDir(folder.path(QString())).mkdir("sub"));
+    const QString target = folder.writeFile("sub/target.txt", "old");
+    ASSERT_EQ(::symlink("sub/target.txt", QFile::encodeName(folder.path("middle.txt")).constData()), 0);
+    ASSERT_EQ(::symlink("middle.txt", QFile::encodeName(folder.path("link.txt")).constData()), 0);
+
+    ASSERT_EQ(writeNote(folder.path("link.txt"), QByteArray("new"), LineBreak::Dos).error(), QString());
+
+    EXPECT_EQ(QFileInfo(folder.path("link.txt")).symLinkTarget(), folder.path("middle.txt"));
+    EXPECT_TRUE(QFileInfo(folder.path("middle.txt")).isSymLink());
+    EXPECT_EQ(readBytes(target), Mark + "new");
+    EXPECT_EQ(QDir(folder.path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"target.txt"});
+}
+
+TEST(AtomicReplace, RootKeepsTheOwnerOfAnotherUsersNote)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const NoteFolder folder;
+    const QString path = folder.writeFile("theirs.txt", "old");
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::chown(native.constData(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0640), 0);
+
+    ASSERT_EQ(writeNote(path, QByteArray("new"), LineBreak::Dos).error(), QString());
+
+    struct stat status {};
+    ASSERT_EQ(::stat(native.constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readBytes(path), Mark + "new");
+}
+
+// Runs the change at the moment the guarded write has flushed its new bytes and is about to rename them.
+class BeforeRename {
+public:
+    explicit BeforeRename(std::function<void()> change)
+    {
+        AtomicReplace::setBeforeRenameHookForTesting([change](const QByteArray &) { change(); });
+    }
+    ~BeforeRename() { AtomicReplace::setBeforeRenameHookForTesting({}); }
+    BeforeRename(const BeforeRename &) = delete;
+    BeforeRename &operator=(const BeforeRename &) = delete;
+};
+
+struct OutsideCase {
+    std::string name;
+    std::function<void(const NoteFolder &, const QString &)> change; // what the other program does
+    OutsideChange expected;
+    QByteArray left; // the note's bytes afterwards
+};
+
+void PrintTo(const OutsideCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// Changes the note in place and puts its modification time back, as `cp -p` or `rsync -t --inplace` do:
+// only the change time, which no program can set, still shows it.
+void rewriteKeepingSizeAndTime(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before {};
+    ::stat(native.constData(), &before);
+    waitForTimestampTick(before.st_ctim);
+    const int fd = ::open(native.constData(), O_WRONLY);
+    (void)!::pwrite(fd, bytes.constData(), std::size_t(bytes.size()), 0);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ::futimens(fd, times);
+    ::close(fd);
+}
+
+std::vector<OutsideCase> outsideCases()
+{
+    return {
+        {"untouched", [](const NoteFolder &, const QString &) {}, OutsideChange::None, Mark + "mine"},
+        {"replacedByRename",
+         [](const NoteFolder &folder, const QString &path) {
+             const QString other = folder.writeFile("sync.tmp", "theirs");
+             ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData());
+         },
+         OutsideChange::Changed, "theirs"},
+        {"rewrittenInPlaceKeepingSizeAndTime",
+         [](const NoteFolder &, const QString &path) { rewriteKeepingSizeAndTime(path, Mark + "XYZ"); },
+         OutsideChange::Changed, Mark + "XYZ"},
+        {"removed", [](const NoteFolder &, const QString &path) { QFile::remove(path); }, OutsideChange::Removed,
+         "<missing>"},
+    };
+}
+
+class GuardedReplace : public ::testing::TestWithParam<OutsideCase> {
+protected:
+    NoteFolder m_folder;
+};
+
+TEST_P(GuardedReplace, ReplacesOnlyANoteThatIsStillAsExpectedRightBeforeTheRename)
+{
+    const QString path = m_folder.writeFile("note.txt", Mark + "old");
+    const FileIdentity seen = FileIdentity::of(path);
+    const BeforeRename hook([&] { GetParam().change(m_folder, path); });
+
+    const GuardedWrite written = writeNoteIfUnchanged(path, "mine", 4, LineBreak::Dos, seen);
+
+    EXPECT_EQ(written.change, GetParam().expected);
+    EXPECT_EQ(written.written.ok(), GetParam().expected == OutsideChange::None);
+    EXPECT_EQ(readBytes(path), GetParam().left);
+    QStringList entries = m_folder.entries();
+    entries.removeAll("note.txt");
+    EXPECT_EQ(entries, QStringList()) << "no temporary file left";
+    if (written.written) {
+        EXPECT_EQ(*written.written, FileIdentity::of(path)) << "the next write expects what this one wrote";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, GuardedReplace, ::testing::ValuesIn(outsideCases()),
+                         [](const auto &row) { return row.param.name; });
+
+struct TakenCase {
+    std::string name;
+    std::function<QString(const NoteFolder &)> prepare; // makes what stands at the name, gives the path
+};
+
+void PrintTo(const TakenCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NewNoteOnTakenName : public ::testing::TestWithParam<TakenCase> {
+protected:
+    NoteFolder m_folder;
+};
+
+TEST_P(NewNoteOnTakenName, IsRefusedAndNothingChanges)
+{
+    const QString path = GetParam().prepare(m_folder);
+    const QStringList before = m_folder.entries();
+
+    const base::Result<FileIdentity> written = writeNewNote(path, "copy", 4, LineBreak::Dos);
+
+    EXPECT_EQ(written.error(), QStringLiteral("Cannot create file \"%1\". File exists").arg(path));
+    EXPECT_EQ(m_folder.entries(), before);
+    EXPECT_FALSE(QFile::exists(m_folder.path("elsewhere.txt"))) << "nothing created through a link";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taken, NewNoteOnTakenName,
+    ::testing::Values(TakenCase{"note", [](const NoteFolder &f) { return f.writeFile("n.txt", "kept"); }},
+                      TakenCase{"danglingLink",
+                                [](const NoteFolder &f) {
+                                    QFile::link(f.path("elsewhere.txt"), f.path("n.txt"));
+                                    return f.path("n.txt");
+                                }},
+                      TakenCase{"folder",
+                                [](const NoteFolder &f) {
+                                    QDir(f.path(QString())).mkdir("n.txt");
+                                    return f.path("n.txt");
+                                }}),
+    [](const auto &row) { return row.param.name; });
+
+TEST(AtomicReplace, NewNoteOnAFreeNameIsWritten)
+{
+    const NoteFolder folder;
+    const base::Result<FileIdentity> written = writeNewNote(folder.path("n.txt"), "a\nb", 3, LineBreak::Mac);
+    ASSERT_EQ(written.error(), QString());
+    EXPECT_EQ(readBytes(folder.path("n.txt")), Mark + "a\rb");
+    EXPECT_EQ(folder.entries(), QStringList{"n.txt"});
+}
+
+} // namespace
+} // namespace notes::test

@@ -1,0 +1,76 @@
+#include "NoteFixture.h"
+
+#include "notes/ConflictCopy.h"
+
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace notes::test {
+namespace {
+
+const QDateTime When(QDate(2026, 12, 16), QTime(7, 15, 0));
+const QByteArray Suffix = QStringLiteral(" (冲突副本 20261216-071500).txt").toUtf8();
+
+struct NameCase {
+    std::string name;
+    QByteArray note;
+    QByteArray copy;
+};
+
+void PrintTo(const NameCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ConflictCopyName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ConflictCopyName, KeepsTheStemCutToFit255BytesAtACharacter)
+{
+    const QByteArray name = conflictCopyName(GetParam().note, When);
+    EXPECT_EQ(name, GetParam().copy);
+    EXPECT_LE(name.size(), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ConflictCopyName,
+    ::testing::Values(NameCase{"plain", "plan.txt", "plan" + Suffix},
+                      NameCase{"cjk", QStringLiteral("计划.txt").toUtf8(), QStringLiteral("计划").toUtf8() + Suffix},
+                      NameCase{"notTxt", "README", "README" + Suffix},
+                      NameCase{"rawBytesKept", "bad\xff.txt", "bad\xff" + Suffix},
+                      NameCase{"longAscii", QByteArray(251, 'a') + ".txt", QByteArray(255 - Suffix.size(), 'a') + Suffix},
+                      // 220 bytes of room: 73 whole characters (219 bytes), never a split one
+                      NameCase{"longCjk", QStringLiteral("长").repeated(83).toUtf8() + ".txt",
+                               QStringLiteral("长").repeated(73).toUtf8() + Suffix}),
+    [](const auto &row) { return row.param.name; });
+
+TEST(ConflictCopy, NeverReplacesAnEarlierCopyOfTheSameSecond)
+{
+    const NoteFolder folder;
+    const QString note = folder.path("plan.txt");
+    const base::Result<QString> first = writeConflictCopy(note, QString(), "first", 5, LineBreak::Dos, When);
+    ASSERT_EQ(first.error(), QString());
+    EXPECT_EQ(*first, folder.path(QString::fromUtf8("plan" + Suffix)));
+
+    const base::Result<QString> second = writeConflictCopy(note, QString(), "second", 6, LineBreak::Dos, When);
+
+    EXPECT_EQ(second.error(), QStringLiteral("Cannot create file \"%1\". File exists").arg(*first));
+    EXPECT_EQ(readBytes(*first), "\xEF\xBB\xBF" "first");
+}
+
+TEST(ConflictCopy, WithItsFolderGoneAndNoFallbackNothingIsWrittenElsewhere)
+{
+    const NoteFolder folder;
+    const QString note = folder.path("Gone/plan.txt");
+
+    const base::Result<QString> copy = writeConflictCopy(note, QString(), "text", 4, LineBreak::Dos, When);
+
+    EXPECT_EQ(copy.error(), QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                                .arg(folder.path(QString::fromUtf8("Gone/plan" + Suffix))));
+    EXPECT_EQ(folder.entries(), QStringList());
+}
+
+} // namespace
+} // namespace notes::test
