@@ -21,6 +21,7 @@ void NoteSession::setCurrentPath(const QString &path)
 {
     waitForWrites();
     m_path = path;
+    m_readFailed = false;
     releaseNote();
 }
 
@@ -33,7 +34,8 @@ bool NoteSession::loadCurrentNote()
     const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
     NoteEditorLoader loader(m_editor);
     const notes::ReadResult read = notes::readNote(m_path, loader);
-    if (!read.ok || !loader.commit()) {
+    m_readFailed = !read.ok || !loader.commit();
+    if (m_readFailed) {
         m_editor.clearText();
         return false;
     }
@@ -47,6 +49,7 @@ void NoteSession::forgetNote()
 {
     waitForWrites();
     m_path.clear();
+    m_readFailed = false;
     releaseNote();
     m_writer.releaseBuffer();
 }
@@ -54,6 +57,7 @@ void NoteSession::forgetNote()
 void NoteSession::clearEditor()
 {
     waitForWrites();
+    m_readFailed = false;
     releaseNote();
     m_editor.clearText();
     m_writer.releaseBuffer();
