@@ -68,10 +68,17 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return m_tree.name(node).toString();
     case Qt::DecorationRole:
-        return nodePicture(m_tree.icon(node));
+        return nodePicture(m_tree.icon(node), m_tree.kind(node));
     default:
         return {};
     }
+}
+
+QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("名称");
+    return {};
 }
 
 } // namespace ui
