@@ -1,7 +1,9 @@
 #include "ui/window/WindowLayout.h"
 
 #include <QEvent>
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +13,14 @@
 namespace ui {
 
 namespace {
+
+QMargins frameOf(const QWidget &window)
+{
+    const QRect client = window.geometry();
+    const QRect framed = window.frameGeometry();
+    return {client.left() - framed.left(), client.top() - framed.top(), framed.right() - client.right(),
+            framed.bottom() - client.bottom()};
+}
 
 class ZeroMargins : public QObject {
 public:
@@ -32,24 +42,36 @@ protected:
     }
 };
 
-// Runs an action when the watched widget is first shown, then removes itself.
-class FirstShow : public QObject {
+// Places the window again when it is shown, and once more when the window manager's frame, unknown until
+// then, arrives soon after; later moves and frame changes (the user's, a maximised window's) are left alone.
+class PlaceAgain : public QObject {
 public:
-    FirstShow(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+    PlaceAgain(QWidget *window, std::function<QMargins()> place) : QObject(window), m_place(std::move(place)) {}
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show) {
-            parent()->removeEventFilter(this);
-            deleteLater();
-            m_action();
+        if (event->type() == QEvent::Show && !m_shown.isValid()) {
+            m_shown.start();
+            m_frame = m_place();
+        } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            if (m_shown.isValid() && m_shown.elapsed() > FrameArrivalMs) {
+                watched->removeEventFilter(this);
+                deleteLater();
+            } else if (m_shown.isValid() && frameOf(*static_cast<QWidget *>(watched)) != m_frame) {
+                m_place();
+                watched->removeEventFilter(this);
+                deleteLater();
+            }
         }
         return false;
     }
 
 private:
-    std::function<void()> m_action;
+    static constexpr qint64 FrameArrivalMs = 2000;
+    std::function<QMargins()> m_place;
+    QElapsedTimer m_shown;
+    QMargins m_frame;
 };
 
 } // namespace
@@ -67,20 +89,26 @@ QRect placeOnScreen(QSize wanted, QSize minimum, const QRect &available, const Q
 
 void keepOnScreen(QWidget &window, QSize wanted)
 {
+    // Positions go to the frame's corner, so a window manager that has not yet told its frame still puts
+    // the caption inside the screen.
     const auto place = [&window, wanted] {
+        const QMargins frame = frameOf(window);
         const QScreen *screen = window.screen();
         if (!screen) {
             window.resize(wanted);
-            return;
+            return frame;
         }
-        const QRect client = window.geometry();
-        const QRect framed = window.frameGeometry();
-        const QMargins frame(client.left() - framed.left(), client.top() - framed.top(),
-                             framed.right() - client.right(), framed.bottom() - client.bottom());
-        window.setGeometry(placeOnScreen(wanted, window.minimumSizeHint(), screen->availableGeometry(), frame));
+        const QRect client = placeOnScreen(wanted, window.minimumSizeHint(), screen->availableGeometry(), frame);
+        const QPoint corner = client.topLeft() - QPoint(frame.left(), frame.top());
+        window.resize(client.size());
+        if (QWindow *handle = window.windowHandle())
+            handle->setFramePosition(corner);
+        else
+            window.move(corner);
+        return frame;
     };
     place();
-    window.installEventFilter(new FirstShow(&window, place));
+    window.installEventFilter(new PlaceAgain(&window, place));
 }
 
 void keepHeightOfButtons(QToolBar &toolBar, int height)
