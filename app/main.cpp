@@ -1,11 +1,21 @@
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "ui/window/Application.h"
+#include "ui/window/DisplayCheck.h"
 #include "ui/window/Unit1.h"
 
-// Takes no command-line arguments and always ends with exit code 0: a second copy ends at once, unseen.
+#include <QProcessEnvironment>
+
+#include <cstdio>
+
+// Takes no command-line arguments and ends with exit code 0: a second copy ends at once, unseen. Only where
+// no window can be shown does it end with 1, after one line on standard error.
 int main(int, char **argv)
 {
+    if (ui::lacksDisplay(QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "%s\n", ui::NoDisplayMessage);
+        return 1;
+    }
     SingleInstance instance;
     if (!instance.acquire())
         return 0;

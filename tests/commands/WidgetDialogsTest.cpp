@@ -198,4 +198,32 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxText,
                                          DotCase{"cjk", "失败", "失败."}, DotCase{"empty", "", ""}),
                          testsupport::RowName());
 
+// A short message must not make the box narrower than its caption and the title bar's buttons, which the
+// window manager would otherwise cut to "Q… re".
+struct ShortBox {
+    const char *name;
+    std::function<void(ui::Dialogs &)> show;
+};
+
+class ShortBoxWidth : public testing::TestWithParam<ShortBox> {};
+
+TEST_P(ShortBoxWidth, LeavesRoomForTheCaption)
+{
+    constexpr int TitleBarButtons = 3 * 40;
+    ui::WidgetDialogs dialogs(nullptr);
+    onNextModal([](QWidget *box) {
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        EXPECT_GE(box->width(), title.horizontalAdvance(box->windowTitle()) + TitleBarButtons);
+        qobject_cast<QDialog *>(box)->reject();
+    });
+    GetParam().show(dialogs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShortBoxWidth,
+    testing::Values(ShortBox{"message", [](ui::Dialogs &d) { d.message("修改成功"); }},
+                    ShortBox{"confirm", [](ui::Dialogs &d) { d.confirm("确认要删除该文件吗？"); }},
+                    ShortBox{"error", [](ui::Dialogs &d) { d.error("x"); }}),
+    [](const auto &test) { return std::string(test.param.name); });
+
 } // namespace

@@ -162,6 +162,40 @@ TEST(Pictures, ToolPictureOutsideTheListIsNull)
     EXPECT_TRUE(ui::nodePicture(static_cast<library::NodeIcon>(3)).isNull());
 }
 
+// The attachment marker keeps the node's kind readable: a folder with attachments still looks like a
+// folder, a note like a note, and each differs from its plain picture by the paperclip.
+struct MarkerRow {
+    const char *name;
+    library::NodeKind kind;
+    library::NodeIcon plain; // the picture of the same kind without attachments
+    int hueFrom;             // the kind's colour: manila for a folder, blue for a note
+    int hueTo;
+};
+
+class AttachmentMarker : public ::testing::TestWithParam<MarkerRow> {};
+
+TEST_P(AttachmentMarker, ShowsTheNodesKindWithAPaperclip)
+{
+    const MarkerRow &row = GetParam();
+    const QIcon marker = ui::nodePicture(library::NodeIcon::Attachment, row.kind);
+    ASSERT_FALSE(marker.isNull());
+    const QImage image = render(marker, 48);
+    EXPECT_GT(shareOfHue(image, row.hueFrom, row.hueTo), 0.5);
+    EXPECT_NE(image, render(ui::nodePicture(row.plain, row.kind), 48));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, AttachmentMarker,
+    ::testing::Values(MarkerRow{"Folder", library::NodeKind::Folder, library::NodeIcon::Folder, 25, 50},
+                      MarkerRow{"Note", library::NodeKind::Note, library::NodeIcon::Note, 200, 225}),
+    testsupport::RowName());
+
+TEST(AttachmentMarker, FolderAndNoteMarkersDiffer)
+{
+    EXPECT_NE(render(ui::nodePicture(library::NodeIcon::Attachment, library::NodeKind::Folder), 48),
+              render(ui::nodePicture(library::NodeIcon::Attachment, library::NodeKind::Note), 48));
+}
+
 const QString SheetResource = QStringLiteral(":/resources/TurquoiseGray.qss");
 
 struct ShownBox {

@@ -13,6 +13,7 @@ using testsupport::PrintTo;
 using testsupport::RowName;
 
 const QString Loaded = QStringLiteral("加载完成...");
+const QString Unreadable = QStringLiteral("无法以UTF-8读取该笔记,只读");
 
 class Editing : public WindowTest {
 protected:
@@ -104,7 +105,7 @@ TEST_F(Editing, FolderNamedLikeANoteFailsToReadAndKeepsTheItems)
     clickNode(QStringLiteral("Work"));
     clickNode(QStringLiteral("x.txt"));
     EXPECT_EQ(m_form->currentPath(), root() + QStringLiteral("x.txt"));
-    EXPECT_EQ(status(0), Loaded);
+    EXPECT_EQ(status(0), Unreadable);
     expectItems(false);
     EXPECT_TRUE(m_log.isEmpty());
     EXPECT_TRUE(QFileInfo(root() + QStringLiteral("x.txt")).isDir());
@@ -121,7 +122,7 @@ TEST_P(UnreadableNote, EmptiesTheEditorSilentlyAndNeverWritesIt)
     EXPECT_TRUE(m_log.isEmpty());
     EXPECT_EQ(m_form->currentPath(), root() + name);
     EXPECT_EQ(status(1), root() + name);
-    EXPECT_EQ(status(0), Loaded);
+    EXPECT_EQ(status(0), Unreadable);
     EXPECT_EQ(editor()->text(), QString());
     EXPECT_TRUE(editor()->isReadOnly());
     typeInEditor(QStringLiteral("typed"));
@@ -316,8 +317,8 @@ TEST_F(Search, EnterInTheBoxRunsIt)
 {
     searchBox()->lineEdit()->clear();
     searchBox()->setFocus();
-    QTest::keyClicks(searchBox()->lineEdit(), QStringLiteral("myplan"));
-    QTest::keyClick(searchBox()->lineEdit(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("myplan"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(selectedName(), QStringLiteral("myplan.txt"));
     EXPECT_EQ(searchBox()->count(), 0);
 }

@@ -1,5 +1,6 @@
 #include "ui/commands/Dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -14,10 +15,24 @@ namespace {
 const QString BoxCaption = QStringLiteral("Quillmere");
 const QString ConfirmCaption = QStringLiteral("系统提示");
 
+// Room beside the caption for the window manager's title bar buttons and margins.
+constexpr int TitleBarAllowance = 160;
+
+// QMessageBox sizes itself to its text, and a box saying "修改成功" is narrower than the window manager
+// needs for the caption and its buttons, which then cut the caption. Its text label sets the width.
+void keepCaptionWhole(QMessageBox &box)
+{
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        label->setMinimumWidth(title.horizontalAdvance(box.windowTitle()) + TitleBarAllowance);
+    }
+}
+
 int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
             QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, caption, text, buttons, parent);
+    keepCaptionWhole(box);
     return box.exec();
 }
 

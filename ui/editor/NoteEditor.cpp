@@ -9,7 +9,10 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -20,6 +23,8 @@ using Sci = QsciScintillaBase;
 constexpr int kLineNumberMargin = 0;
 constexpr int kSymbolMargin = 1;
 constexpr int kEdgeColumn = 80;
+// Blank pixels between the line numbers and the text.
+constexpr long kTextGap = 6;
 constexpr int kTabWidth = 8;
 constexpr qreal kTextPointSize = 12;
 constexpr qreal kLineNumberPointSize = 8;
@@ -79,6 +84,7 @@ void NoteEditor::applyViewSettings()
     setMarginsFont(fixedPitchFont(kLineNumberPointSize));
     setMarginsBackgroundColor(gutterColor());
     setMarginWidth(kSymbolMargin, 0);
+    SendScintilla(SCI_SETMARGINLEFT, 0UL, kTextGap);
     setFolding(NoFoldStyle);
     setWrapMode(WrapNone);
     setEdgeMode(EdgeLine);
@@ -153,6 +159,30 @@ void NoteEditor::clearText()
     void *empty = reinterpret_cast<void *>(SendScintilla(SCI_CREATEDOCUMENT));
     adoptDocument(empty);
     setReadOnly(readOnly);
+}
+
+// Scintilla's own copy (SCI_COPY, SCI_GETSELTEXT) turns U+0000 into spaces, so the bytes are read range by
+// range, joined as Scintilla joins them: the lines of a rectangular selection top to bottom, each with a break.
+QString NoteEditor::selectionForClipboard() const
+{
+    const bool rectangle = SendScintilla(SCI_SELECTIONISRECTANGLE) != 0;
+    std::vector<std::pair<long, long>> ranges;
+    for (unsigned long selection = 0, count = SendScintilla(SCI_GETSELECTIONS); selection < count; ++selection)
+        ranges.emplace_back(SendScintilla(SCI_GETSELECTIONNSTART, selection),
+                            SendScintilla(SCI_GETSELECTIONNEND, selection));
+    if (rectangle)
+        std::sort(ranges.begin(), ranges.end());
+    QByteArray bytes;
+    for (const auto &[start, end] : ranges) {
+        if (end > start)
+            bytes.append(reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER,
+                                                                      static_cast<unsigned long>(start), end - start)),
+                         end - start);
+        if (rectangle)
+            bytes.append('\n');
+    }
+    const qsizetype zero = bytes.indexOf('\0');
+    return QString::fromUtf8(bytes.constData(), zero < 0 ? bytes.size() : zero);
 }
 
 void NoteEditor::resetViewToStart()

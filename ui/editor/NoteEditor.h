@@ -34,6 +34,10 @@ public:
     void adoptDocument(void *document);
     // Empties the text and the undo history, also while read-only.
     void clearText();
+    // The selected text as it goes on the clipboard: read from the editor's own bytes (QScintilla's
+    // selectedText() turns U+0000 into a space) and ended at the first U+0000, where every program reading
+    // the clipboard would end it. Empty when nothing is selected.
+    QString selectionForClipboard() const;
 
 signals:
     void keyReleased();   // every key release while the editor has the focus, after the key acted

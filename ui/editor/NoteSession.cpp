@@ -30,6 +30,7 @@ void NoteSession::setCurrentPath(const QString &path)
 {
     waitForWrites();
     m_path = path;
+    m_readFailed = false;
     releaseNote();
 }
 
@@ -42,7 +43,8 @@ bool NoteSession::loadCurrentNote()
     const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
     NoteEditorLoader loader(m_editor);
     const base::Result<notes::LineBreak> form = notes::readNote(m_path, loader);
-    if (!form || !loader.commit()) {
+    m_readFailed = !form || !loader.commit();
+    if (m_readFailed) {
         m_editor.clearText();
         if (loader.refusal() != 0)
             emit readRefused(form ? notes::cannotOpenFile(m_path, loader.refusal()) : form.error());
@@ -58,6 +60,7 @@ void NoteSession::forgetNote()
 {
     waitForWrites();
     m_path.clear();
+    m_readFailed = false;
     releaseNote();
     m_writer.releaseBuffer();
 }
@@ -65,6 +68,7 @@ void NoteSession::forgetNote()
 void NoteSession::clearEditor()
 {
     waitForWrites();
+    m_readFailed = false;
     releaseNote();
     m_editor.clearText();
     m_writer.releaseBuffer();

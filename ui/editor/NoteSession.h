@@ -50,6 +50,8 @@ public:
     void setLibraryRoot(const QString &root) { m_libraryRoot = root; }
 
     bool holdsNote() const { return m_holdsNote; }
+    // The editor is read-only because the last read of currentPath() failed.
+    bool readFailed() const { return m_readFailed; }
     notes::LineBreak lineBreak() const { return m_form; }
 
     // Large notes are written off the UI thread from this size on.
@@ -79,6 +81,7 @@ private:
     notes::AutosaveWriter m_writer;
     QString m_path;
     bool m_holdsNote = false;
+    bool m_readFailed = false;
     bool m_dirty = false; // a release arrived while a write was running
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;

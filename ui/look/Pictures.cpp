@@ -7,15 +7,18 @@
 namespace ui {
 namespace {
 
-// Every picture has one slot: the node pictures first (in NodeIcon order), then the tool bar's (in image
-// index order), then the program icon.
-constexpr std::array<const char *, 11> PictureFiles = {
-    ":/resources/node-folder.svg",  ":/resources/node-note.svg",    ":/resources/node-attachment.svg",
-    ":/resources/tool-refresh.svg", ":/resources/tool-search.svg",  ":/resources/tool-expand.svg",
-    ":/resources/tool-collapse.svg", ":/resources/tool-update.svg", ":/resources/tool-copy.svg",
-    ":/resources/tool-paste.svg",   ":/resources/program-icon.svg",
+// Every picture has one slot: the node pictures first (in NodeIcon order, the attachment marker on a note;
+// then the marker on a folder), then the tool bar's (in image index order), then the program icon.
+constexpr std::array<const char *, 12> PictureFiles = {
+    ":/resources/node-folder.svg",   ":/resources/node-note.svg",     ":/resources/node-note-attachment.svg",
+    ":/resources/node-folder-attachment.svg",
+    ":/resources/tool-refresh.svg",  ":/resources/tool-search.svg",   ":/resources/tool-expand.svg",
+    ":/resources/tool-collapse.svg", ":/resources/tool-update.svg",   ":/resources/tool-copy.svg",
+    ":/resources/tool-paste.svg",    ":/resources/program-icon.svg",
 };
-constexpr int FirstToolSlot = 3;
+constexpr int NodeIconCount = 3;
+constexpr int FolderAttachmentSlot = 3;
+constexpr int FirstToolSlot = 4;
 constexpr int ProgramIconSlot = FirstToolSlot + ToolPictureCount;
 static_assert(ProgramIconSlot + 1 == static_cast<int>(PictureFiles.size()));
 
@@ -50,11 +53,13 @@ QIcon picture(int slot)
 
 } // namespace
 
-QIcon nodePicture(library::NodeIcon icon)
+QIcon nodePicture(library::NodeIcon icon, library::NodeKind kind)
 {
     const int slot = static_cast<int>(icon);
-    if (slot >= FirstToolSlot)
+    if (slot >= NodeIconCount)
         return QIcon();
+    if (icon == library::NodeIcon::Attachment && kind == library::NodeKind::Folder)
+        return picture(FolderAttachmentSlot);
     return picture(slot);
 }
 

@@ -11,8 +11,9 @@ namespace ui {
 // The tool bar's pictures, in the order of their image indexes.
 inline constexpr int ToolPictureCount = 7;
 
-// The library tree's picture for a node: folder, note, or note with attachments.
-QIcon nodePicture(library::NodeIcon icon);
+// The library tree's picture for a node: folder, note, or the attachment marker, which is the picture of the
+// node's kind with a paperclip, so a folder with attachments still reads as a folder.
+QIcon nodePicture(library::NodeIcon icon, library::NodeKind kind = library::NodeKind::Note);
 
 // Tool bar picture 0..6: refresh, search, expand, collapse, update, copy, paste. A null icon for any other
 // index.

@@ -71,10 +71,17 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
         // The node keeps the file system's bytes; a byte that is not UTF-8 shows as U+FFFD.
         return base::shownFileName(m_tree.name(node));
     case Qt::DecorationRole:
-        return nodePicture(m_tree.icon(node));
+        return nodePicture(m_tree.icon(node), m_tree.kind(node));
     default:
         return {};
     }
+}
+
+QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("名称");
+    return {};
 }
 
 } // namespace ui

@@ -1,6 +1,11 @@
 #include "ui/window/LibraryTreeView.h"
 
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyleOption>
 
 namespace ui {
 
@@ -15,21 +20,33 @@ LibraryTreeView::LibraryTreeView(QWidget *parent) : QTreeView(parent)
     setRootIsDecorated(true);
     setExpandsOnDoubleClick(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setTextElideMode(Qt::ElideNone);
+    // The column's width is set in updateGeometries, from the rows.
+    header()->setStretchLastSection(false);
 
     // The selection stays as visible without the focus as with it.
     QPalette keepSelection = palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         keepSelection.setColor(QPalette::Inactive, role, keepSelection.color(QPalette::Active, role));
     setPalette(keepSelection);
+
+    connect(this, &QTreeView::expanded, this, &LibraryTreeView::showHorizontalScrollBarAsNeeded);
+    connect(this, &QTreeView::collapsed, this, &LibraryTreeView::showHorizontalScrollBarAsNeeded);
 }
 
+// Only the arrow itself, as QTreeView places it in the last indentation step before the node, opens and
+// closes the node instead of clicking it; the blank indentation to its left is part of the row.
 bool LibraryTreeView::isOnExpandArrow(const QPoint &position) const
 {
     const QModelIndex index = indexAt(position);
     if (!index.isValid() || !model()->hasChildren(index))
         return false;
     const QRect item = visualRect(index);
-    return position.x() < item.left();
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = QRect(item.left() - indentation(), item.top(), indentation(), item.height());
+    return style()->subElementRect(QStyle::SE_TreeViewDisclosureItem, &arrow, this).contains(position);
 }
 
 void LibraryTreeView::mousePressEvent(QMouseEvent *event)
@@ -52,6 +69,32 @@ void LibraryTreeView::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
+void LibraryTreeView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && modifiers == Qt::NoModifier) {
+        event->accept();
+        emit leftClicked();
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        event->accept();
+        emit customContextMenuRequested(popupPoint());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// Where a keyboard-opened popup appears, in viewport coordinates: on the current node when it is in view.
+QPoint LibraryTreeView::popupPoint() const
+{
+    const QRect item = visualRect(currentIndex());
+    if (item.isValid() && viewport()->rect().contains(item.center()))
+        return QPoint(qMax(item.left(), 0), item.bottom());
+    return QPoint(0, 0);
+}
+
 void LibraryTreeView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     QTreeView::selectionChanged(selected, deselected);
@@ -67,6 +110,33 @@ void LibraryTreeView::selectionChanged(const QItemSelection &selected, const QIt
         selectionModel()->select(strangers, QItemSelectionModel::Deselect);
 }
 
+// Runs after every change of the rows shown and of the viewport's size, before the scroll ranges are set.
+void LibraryTreeView::updateGeometries()
+{
+    if (!m_fittingColumn && model()) {
+        const QScopedValueRollback fitting(m_fittingColumn, true);
+        const int width = qMax(viewport()->width(), sizeHintForColumn(0));
+        if (header()->sectionSize(0) != width)
+            header()->resizeSection(0, width);
+    }
+    QTreeView::updateGeometries();
+}
+
+void LibraryTreeView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const int sideways = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    if (!index.isValid())
+        return;
+    // QTreeView scrolls a column wider than the view back to its left edge; keep the user's position while
+    // the node shows in it, otherwise bring the node's arrow to the left edge.
+    horizontalScrollBar()->setValue(sideways);
+    const QRect item = visualRect(index);
+    const int nameStart = item.left() + style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + fontMetrics().averageCharWidth() * 4;
+    if (item.left() < 0 || nameStart > viewport()->width())
+        horizontalScrollBar()->setValue(sideways + item.left() - indentation());
+}
+
 void LibraryTreeView::revealAndSelect(const QModelIndex &index)
 {
     const QModelIndex opened = index.parent().isValid() ? index.parent() : index;
@@ -77,6 +147,16 @@ void LibraryTreeView::revealAndSelect(const QModelIndex &index)
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
     setFocus(Qt::OtherFocusReason);
+}
+
+void LibraryTreeView::hideHorizontalScrollBar()
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void LibraryTreeView::showHorizontalScrollBarAsNeeded()
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 } // namespace ui

@@ -4,10 +4,11 @@
 
 namespace ui {
 
-// TreeView1: the library tree as the user handles it. A left click anywhere in it (a node or the empty area
-// below the last one, but not an expand arrow) is reported after the view has made the clicked node
-// current; a right click opens the popup menu without touching the current node; Ctrl and Shift extend
-// the selection only among siblings.
+// TreeView1: the library tree as the user handles it. A left click anywhere in it (a node, its indentation
+// or the empty area below the last one, but not an expand arrow) and Enter are reported after the view has
+// made the node current; a right click, the menu key and Shift+F10 open the popup menu without touching the
+// current node; Ctrl and Shift extend the selection only among siblings. Its one column is as wide as the
+// longest row shown, so long and deeply nested names can be scrolled into view.
 class LibraryTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -16,6 +17,11 @@ public:
     // Collapses then expands the node's parent (a top-level node itself), selects the node, reveals it and
     // gives the tree the focus; the node does not become current through a click.
     void revealAndSelect(const QModelIndex &index);
+    // Hides the horizontal scroll bar until the user next opens or closes a node.
+    void hideHorizontalScrollBar();
+
+    // Also scrolls sideways when the node's picture and the start of its name are out of view.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void leftClicked();
@@ -23,11 +29,17 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void updateGeometries() override;
 
 private:
     bool isOnExpandArrow(const QPoint &position) const;
+    QPoint popupPoint() const;
+    void showHorizontalScrollBarAsNeeded();
+
     bool m_leftPressCounts = false;
+    bool m_fittingColumn = false;
 };
 
 } // namespace ui

@@ -11,6 +11,7 @@
 #include "ui/look/Pictures.h"
 #include "ui/window/SearchBox.h"
 #include "base/FileNames.h"
+#include "ui/window/WindowLayout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -37,11 +37,14 @@ const QString LoadingText = QStringLiteral("正在加载,请稍后...");
 const QString LoadedText = QStringLiteral("加载完成...");
 const QString SelectionCopiedText = QStringLiteral("选中内容已复制剪切板.");
 const QString ReadOnlyHint = QStringLiteral("只读:请在左侧目录树中点击笔记后再编辑");
+const QString UnreadableHint = QStringLiteral("无法以UTF-8读取该笔记,只读");
 
 constexpr int ClientWidth = 1006;
 constexpr int ClientHeight = 581;
 constexpr int LeftPaneWidth = 213;
 constexpr int CollapsedPaneWidth = 30;
+constexpr int ToolBarHeight = 68;
+constexpr int StatusBarHeight = 19;
 constexpr int ScrollRange = 110;
 // The tree's own indent of 5 pixels would hide the expand arrows; this is the smallest that shows them.
 constexpr int TreeIndent = 16;
@@ -96,25 +99,32 @@ void TForm1::FormCreate()
     rebuildTree();
     setItemCommandsToStartState();
 
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    keepOnScreen(*this, QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
+    ComboBox1->setFocus();
+}
+
+QMenu *TForm1::createPopupMenu()
+{
+    return nullptr;
 }
 
 void TForm1::setupToolBar()
 {
-    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1 = addToolBar(QStringLiteral("工具栏"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setAccessibleName(ToolBar1->windowTitle());
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     ToolBar1->setIconSize(QSize(48, 48));
+    keepHeightOfButtons(*ToolBar1, ToolBarHeight);
 
     const auto addButton = [this](QToolButton *&button, const char *name, const QString &caption,
                                   int picture, void (TForm1::*handler)()) {
         button = new QToolButton(ToolBar1);
         button->setObjectName(QLatin1String(name));
         button->setText(caption);
+        button->setAccessibleName(caption);
         button->setIcon(toolPicture(picture));
         button->setIconSize(QSize(48, 48));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -183,11 +193,13 @@ void TForm1::setupTreePane()
     ComboBox1->setFixedHeight(24);
     ComboBox1->setFont(withPointSize(ComboBox1->font(), 10));
     ComboBox1->setEditText(SearchPlaceholder);
+    ComboBox1->setAccessibleName(QStringLiteral("查询框"));
 
     TreeView1 = new LibraryTreeView;
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setFont(withPointSize(TreeView1->font(), 12));
     TreeView1->setIndentation(TreeIndent);
+    TreeView1->setAccessibleName(QStringLiteral("目录树"));
     m_model = new LibraryModel(this);
     TreeView1->setModel(m_model);
 
@@ -208,12 +220,16 @@ void TForm1::setupTreePane()
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setWidget(content);
+    // The pane is no stop of its own in the Tab cycle, and the splitter may make it as narrow as it likes.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
+    ScrollBox1->setMinimumWidth(1);
 }
 
 void TForm1::setupEditorPane()
 {
     SynMemo1 = new NoteEditor;
     SynMemo1->setObjectName(QStringLiteral("SynMemo1"));
+    SynMemo1->setAccessibleName(QStringLiteral("笔记编辑区"));
     SynPasSyn1 = &SynMemo1->pascalLexer();
     SynPasSyn1->setObjectName(QStringLiteral("SynPasSyn1"));
     SynMemo1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -231,6 +247,9 @@ void TForm1::setupStatusBar()
 {
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setAccessibleName(QStringLiteral("状态栏"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(StatusBarHeight);
     for (int panel = 0; panel < 2; ++panel) {
         m_statusPanels[panel] = new QLabel;
         m_statusPanels[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
@@ -282,7 +301,7 @@ void TForm1::wireEvents()
     connect(m_session.get(), &NoteSession::readRefused, this,
             [this](const QString &message) { m_services.dialogs->error(message); });
     connect(m_session.get(), &NoteSession::editRefused, this,
-            [this] { m_statusPanels[0]->setText(ReadOnlyHint); });
+            [this] { m_statusPanels[0]->setText(m_session->readFailed() ? UnreadableHint : ReadOnlyHint); });
 }
 
 const QString &TForm1::currentPath() const
@@ -330,7 +349,7 @@ void TForm1::setItemCommandsFor(library::NodeKind kind)
 
 void TForm1::hideTreeHorizontalScrollBar()
 {
-    TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TreeView1->hideHorizontalScrollBar();
 }
 
 CommandContext TForm1::commandContext()
@@ -388,7 +407,8 @@ void TForm1::ToolButton2Click()
 void TForm1::ToolButton5Click()
 {
     SynMemo1->selectAll();
-    SynMemo1->copy();
+    if (SynMemo1->hasSelectedText())
+        QGuiApplication::clipboard()->setText(SynMemo1->selectionForClipboard());
 }
 
 void TForm1::ToolButton6Click()
@@ -469,11 +489,7 @@ void TForm1::N6Click()
 
 void TForm1::N11Click()
 {
-    // The clipboard's text ends at the first U+0000, as every program reading it would cut it there.
-    QString selection = SynMemo1->selectedText();
-    if (const qsizetype end = selection.indexOf(QChar(u'\0')); end >= 0)
-        selection.truncate(end);
-    QGuiApplication::clipboard()->setText(selection);
+    QGuiApplication::clipboard()->setText(SynMemo1->selectionForClipboard());
     m_statusPanels[1]->setText(SelectionCopiedText);
 }
 
@@ -486,11 +502,14 @@ void TForm1::TreeView1Click()
         m_statusPanels[1]->setText(base::shownFileName(path));
         m_statusPanels[0]->setText(LoadingText);
         StatusBar1->repaint();
-        const bool note = library::isNotePath(path);
-        if (!note || m_session->loadCurrentNote()) {
-            setItemCommandsFor(note ? library::NodeKind::Note : library::NodeKind::Folder);
-            hideTreeHorizontalScrollBar();
+        const bool read = !library::isNotePath(path) || m_session->loadCurrentNote();
+        // By the node's own kind, also when the read failed: a folder command must never reach a note.
+        setItemCommandsFor(m_model->tree().kind(node));
+        if (!read) {
+            m_statusPanels[0]->setText(UnreadableHint);
+            return;
         }
+        hideTreeHorizontalScrollBar();
     }
     m_statusPanels[0]->setText(LoadedText);
 }

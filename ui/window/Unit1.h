@@ -92,6 +92,10 @@ public slots:
     void ComboBox1DblClick(); // empty the search box
     void ComboBox1KeyDown(int key); // Enter runs the search
 
+public:
+    // None: a right click on the menu bar or the tool bar opens no menu that could hide the tool bar.
+    QMenu *createPopupMenu() override;
+
 private:
     void FormCreate();
     void setupToolBar();

@@ -1,0 +1,82 @@
+#include "WindowFixture.h"
+
+#include "ui/look/Pictures.h"
+
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+// What a screen reader reads: every control the user reaches has a Chinese name, read through QAccessible
+// as an assistive technology reads it.
+namespace {
+
+using ::PrintTo; // rows print by name
+
+QString accessibleName(QObject *object)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QStringLiteral("<no accessible interface>");
+}
+
+struct NamedControl {
+    const char *name;
+    const char *objectName;
+    QString accessibleName;
+};
+
+class ReadAloud : public WindowTest, public ::testing::WithParamInterface<NamedControl> {
+protected:
+    void SetUp() override { openWindow(); }
+};
+
+TEST_P(ReadAloud, ControlHasItsChineseName)
+{
+    EXPECT_EQ(accessibleName(find<QWidget>(GetParam().objectName)), GetParam().accessibleName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ReadAloud,
+    ::testing::Values(NamedControl{"SearchBox", "ComboBox1", QStringLiteral("查询框")},
+                      NamedControl{"Tree", "TreeView1", QStringLiteral("目录树")},
+                      NamedControl{"Editor", "SynMemo1", QStringLiteral("笔记编辑区")},
+                      NamedControl{"ToolBar", "ToolBar1", QStringLiteral("工具栏")},
+                      NamedControl{"StatusBar", "StatusBar1", QStringLiteral("状态栏")}),
+    testsupport::RowName());
+
+class ReadAloudWindow : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        writeFile(QStringLiteral("Work/plan.txt"), "\xEF\xBB\xBF");
+        writeFile(QStringLiteral("Work_Attachments/list.csv"), "a,b");
+        openWindow();
+    }
+};
+
+TEST_F(ReadAloudWindow, EachToolButtonIsReadByItsCaption)
+{
+    const auto *toolBar = find<QToolBar>("ToolBar1");
+    QStringList names;
+    for (QAction *action : toolBar->actions())
+        names << accessibleName(toolBar->widgetForAction(action));
+    EXPECT_EQ(names, (QStringList{"刷新", "查询", "展开", "收缩", "复制", "粘贴", "更新"}));
+}
+
+TEST_F(ReadAloudWindow, TreeColumnHasANameInsteadOfANumber)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(tree());
+    ASSERT_NE(face, nullptr);
+    QAccessibleTableInterface *table = face->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columnDescription(0), QStringLiteral("名称"));
+}
+
+TEST_F(ReadAloudWindow, FolderWithAttachmentsShowsTheFolderMarker)
+{
+    const QIcon shown = nodeAt(QStringLiteral("Work")).data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(shown.cacheKey(), ui::nodePicture(library::NodeIcon::Attachment, library::NodeKind::Folder).cacheKey());
+}
+
+} // namespace
