@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 #include "ui/window/Application.h"
+#include "ui/window/ShutdownSignals.h"
 #include "ui/look/Pictures.h"
 #include "ui/look/Style.h"
 #include "ui/window/Unit1.h"
@@ -19,6 +20,7 @@ int main(int, char **argv)
     ui::applyTurquoiseGray(app);
 
     ui::TForm1 form;
+    ui::closeOnShutdownSignals(form);
     form.show();
     app.exec();
     return 0;

@@ -34,6 +34,9 @@ public:
     void adoptDocument(void *document);
     // Empties the text and the undo history, also while read-only.
     void clearText();
+    // The text as it is now is being saved; changedSinceSaved() turns true again with the next change.
+    void markSaved();
+    bool changedSinceSaved() const;
 
 signals:
     void keyReleased();   // every key release while the editor has the focus, after the key acted

@@ -75,6 +75,7 @@ void NoteSession::autosave()
         emit writeFailed(refusal);
         return;
     }
+    m_editor.markSaved();
     const std::size_t size = m_editor.textLength();
     if (size < kBackgroundWriteBytes)
         writeInForeground(size);
@@ -89,6 +90,14 @@ void NoteSession::waitForWrites()
         if (m_dirty)
             autosave();
     }
+}
+
+void NoteSession::finishWrites()
+{
+    waitForWrites();
+    if (m_holdsNote && m_editor.changedSinceSaved())
+        autosave();
+    waitForWrites();
 }
 
 void NoteSession::holdNote()

@@ -42,6 +42,9 @@ public:
     void autosave();
     // Blocks until no write is in flight and the newest text has been written.
     void waitForWrites();
+    // When the program ends: also writes a change that no release has saved yet (a key still held down when
+    // the window closes, or when a signal ends the program), then waits for every write.
+    void finishWrites();
 
     bool holdsNote() const { return m_holdsNote; }
     notes::LineBreak lineBreak() const { return m_form; }
