@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// One running copy per user: an exclusive lock on a file in the user's runtime folder, held for the life of
-// the process and released by the system however the process ends (a crash or a kill included).
+// One running copy per user: an exclusive lock on a file in a folder that only the user owns, held for the
+// life of the process and released by the system however the process ends (a crash or a kill included).
+//
+// The folder is $XDG_RUNTIME_DIR when that names a folder of the user's own that no one else may enter;
+// otherwise (unset, another user's after `su`, missing, or open to others) the folder Quillmere-<uid> in the
+// temporary folder, created with mode 700. A folder or lock file that belongs to someone else, is open to
+// others, or is a symbolic link is never used, so no other local user can hold the lock in our place.
 class SingleInstance {
 public:
     SingleInstance() = default;
@@ -11,12 +17,15 @@ public:
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
-    // True when this process now holds the lock; false when another copy holds it or it cannot be taken.
+    // False only when another copy of the user's holds the lock. When no lock can be had at all, the reasons
+    // go to standard error and the result is true: the program runs unguarded rather than not at all.
     bool acquire();
 
-    // $XDG_RUNTIME_DIR/Quillmere.lock, or the temporary folder with the user id in the name.
-    static QString lockFilePath();
-
 private:
+    enum class Outcome { Acquired, HeldByAnotherCopy, Unusable };
+    enum class Folder { Runtime, InSharedTemp };
+    Outcome acquireIn(const QString &folder, Folder kind);
+
     int m_fd = -1;
+    QStringList m_problems; // why each folder tried could not hold the lock
 };

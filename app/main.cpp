@@ -2,6 +2,7 @@
 #include "app/StartUp.h"
 #include "ui/window/Application.h"
 #include "ui/window/DisplayCheck.h"
+#include "ui/window/ShutdownSignals.h"
 #include "ui/window/Unit1.h"
 
 #include <QProcessEnvironment>
@@ -26,6 +27,7 @@ int main(int, char **argv)
     prepareApplication(app);
 
     ui::TForm1 form;
+    ui::closeOnShutdownSignals(form);
     form.show();
     app.exec();
     return 0;

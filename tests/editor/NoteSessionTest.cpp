@@ -524,3 +524,39 @@ TEST_F(NoteSessionTest, NoteLargerThanTheEditorHoldsIsRefusedWithAReasonBeforeIt
 }
 
 } // namespace
+
+namespace {
+
+// At the end of the program a key still held down has changed the text without a release to save it.
+TEST_F(NoteSessionTest, FinishingWritesTheChangeNoReleaseSaved)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "text");
+    open(note);
+    QTest::keyClicks(&editor, "ab");
+    QTest::keyPress(&editor, Qt::Key_C);
+    ASSERT_EQ(readBytes(note), ByteOrderMark + "abtext");
+
+    session.finishWrites();
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "abctext");
+    EXPECT_EQ(failures.count(), 0);
+}
+
+// Ending the program rewrites nothing that is already saved: a note read and left alone keeps its bytes
+// (no mark added), and a note changed by another program since our last write is not touched or reported.
+TEST_F(NoteSessionTest, FinishingLeavesSavedNotesAlone)
+{
+    const QString untouched = noteWith("plain.txt", "no mark\nhere");
+    open(untouched);
+    session.finishWrites();
+    EXPECT_EQ(readBytes(untouched), "no mark\nhere");
+
+    const QString note = noteWith("n.txt", ByteOrderMark + "mine");
+    open(note);
+    QTest::keyClicks(&editor, "x");
+    writeBytes(note, ByteOrderMark + "theirs");
+    session.finishWrites();
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
+    EXPECT_EQ(failures.count(), 0);
+}
+
+} // namespace

@@ -152,6 +152,16 @@ void NoteEditor::adoptDocument(void *document)
     updateLineNumberWidth();
 }
 
+void NoteEditor::markSaved()
+{
+    SendScintilla(SCI_SETSAVEPOINT);
+}
+
+bool NoteEditor::changedSinceSaved() const
+{
+    return SendScintilla(SCI_GETMODIFY) != 0;
+}
+
 // A fresh document rather than deleting the text: it also returns the memory a large note held.
 void NoteEditor::clearText()
 {

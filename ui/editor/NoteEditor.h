@@ -38,6 +38,9 @@ public:
     // selectedText() turns U+0000 into a space) and ended at the first U+0000, where every program reading
     // the clipboard would end it. Empty when nothing is selected.
     QString selectionForClipboard() const;
+    // The text as it is now is being saved; changedSinceSaved() turns true again with the next change.
+    void markSaved();
+    bool changedSinceSaved() const;
 
 signals:
     void keyReleased();   // every key release while the editor has the focus, after the key acted

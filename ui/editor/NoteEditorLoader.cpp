@@ -5,20 +5,22 @@
 #include <cerrno>
 #include <cstddef>
 
-namespace ui {
-
-// Scintilla's ILoader, which QScintilla does not install: the Scintilla 3.10 bundled with QScintilla 2.13
-// declares it in ILexer.h with these three methods in this order, Sci_Position being ptrdiff_t. Scintilla
-// owns the object; it is ended through Release() or ConvertToDocument(), never deleted here.
-class ScintillaLoader {
+// Scintilla's ILoader, which QScintilla does not install. The Scintilla 3.10 bundled with QScintilla 2.13
+// declares it in ILexer.h in the global namespace (its type name in the library is "7ILoader"), with these
+// three methods in this order, Sci_Position being ptrdiff_t. It must be that very type, namespace included:
+// a look-alike of another name is another type, and calling the library's object through it is undefined.
+// Scintilla owns the object; it is ended through Release() or ConvertToDocument(), never deleted here.
+class ILoader {
 public:
     virtual int Release() = 0;
     virtual int AddData(const char *data, std::ptrdiff_t length) = 0; // 0 on success, else an SC_STATUS_ code
     virtual void *ConvertToDocument() = 0;
 
 protected:
-    ~ScintillaLoader() = default;
+    ~ILoader() = default;
 };
+
+namespace ui {
 
 NoteEditorLoader::NoteEditorLoader(NoteEditor &editor)
     : m_editor(editor)
@@ -39,7 +41,7 @@ void NoteEditorLoader::createDocument(std::size_t bytes)
     }
     const long options = bytes > kLargestStyledNote ? QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE
                                                     : QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT;
-    m_loader = reinterpret_cast<ScintillaLoader *>(
+    m_loader = reinterpret_cast<ILoader *>(
         m_editor.SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options));
     if (!m_loader)
         m_refusal = ENOMEM;

@@ -4,10 +4,11 @@
 
 #include <cstddef>
 
+class ILoader; // Scintilla's document loader
+
 namespace ui {
 
 class NoteEditor;
-class ScintillaLoader;
 
 // Streams a note straight into a new Scintilla document while notes::readNote validates it, then shows that
 // document in the editor in one step. The text is copied once, into the editor's own buffer; the editor's
@@ -39,7 +40,7 @@ private:
     void createDocument(std::size_t bytes);
 
     NoteEditor &m_editor;
-    ScintillaLoader *m_loader = nullptr;
+    ILoader *m_loader = nullptr;
     std::size_t m_added = 0;
     int m_refusal = 0;
 };

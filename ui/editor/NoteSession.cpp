@@ -85,6 +85,7 @@ void NoteSession::autosave()
         return;
     }
     m_dirty = false;
+    m_editor.markSaved();
     const std::size_t size = m_editor.textLength();
     if (size < kBackgroundWriteBytes)
         writeInForeground(size);
@@ -99,6 +100,14 @@ void NoteSession::waitForWrites()
         if (m_dirty)
             autosave();
     }
+}
+
+void NoteSession::finishWrites()
+{
+    waitForWrites();
+    if (m_holdsNote && m_editor.changedSinceSaved())
+        autosave();
+    waitForWrites();
 }
 
 void NoteSession::holdNote()

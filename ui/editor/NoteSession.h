@@ -45,6 +45,9 @@ public:
     void autosave();
     // Blocks until no write is in flight and the newest text has been written.
     void waitForWrites();
+    // When the program ends: also writes a change that no release has saved yet (a key still held down when
+    // the window closes, or when a signal ends the program), then waits for every write.
+    void finishWrites();
 
     // Where a conflict copy goes when the note's own folder is gone (ends in "/").
     void setLibraryRoot(const QString &root) { m_libraryRoot = root; }

@@ -88,7 +88,7 @@ TForm1::TForm1(FormServices services, QWidget *parent)
 
 TForm1::~TForm1()
 {
-    m_session->waitForWrites();
+    m_session->finishWrites();
 }
 
 void TForm1::FormCreate()
