@@ -1,5 +1,7 @@
 #include "library/LineMatcher.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -119,7 +121,7 @@ bool LineMatcher::completePending(bool atEnd)
     std::int64_t excerptEnd = scanEnd;
     if (lineFeed)
         excerptEnd = matchEnd + (static_cast<const char *>(lineFeed) - at(matchEnd));
-    else if (scanEnd < limit && !atEnd)
+    else if (end() <= limit && !atEnd) // the byte after the excerpt tells whether the line goes on
         return false;
     const bool cutAfter = !lineFeed && excerptEnd < end() && *at(excerptEnd) != '\n';
     while (cutAfter && excerptEnd > matchEnd && isContinuationByte(*at(excerptEnd)))
@@ -132,7 +134,10 @@ bool LineMatcher::completePending(bool atEnd)
         ++excerptBegin;
 
     const auto text = [this](std::int64_t from, std::int64_t to) {
-        return QString::fromUtf8(at(from), static_cast<qsizetype>(to - from));
+        // QString::fromUtf8 would drop a U+FEFF at the start of a piece: the note's own mark is gone already,
+        // any other is text.
+        QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return QString(decode(QByteArrayView(at(from), static_cast<qsizetype>(to - from))));
     };
     const QString before = text(excerptBegin, m_pending.matchAt);
     const QString match = text(m_pending.matchAt, matchEnd);
@@ -151,6 +156,10 @@ bool LineMatcher::completePending(bool atEnd)
 
 void LineMatcher::countLinesUpTo(std::int64_t offset)
 {
+    // A match that began in the last piece may start before the text already counted; it holds no break, so
+    // it lies on the line counted last.
+    if (offset <= m_countedTo)
+        return;
     const char *from = at(m_countedTo);
     const auto size = static_cast<std::size_t>(offset - m_countedTo);
     if (const auto lineFeeds = std::count(from, from + size, '\n')) {
