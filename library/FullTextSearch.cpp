@@ -10,9 +10,9 @@ namespace library {
 namespace {
 
 // The one place that reads a note for the search.
-bool readInto(const QString &path, LineMatcher &matcher)
+bool readInto(const NoteFound &note, const QString &path, LineMatcher &matcher)
 {
-    return notes::readNote(path, matcher).ok;
+    return notes::readNoteAt(note.folderDescriptor, note.rawName.data(), path, matcher).ok;
 }
 
 class SearchRun {
@@ -34,7 +34,7 @@ public:
         const QString name = QString::fromUtf16(note.name.data(), static_cast<qsizetype>(note.name.size()));
         m_matcher.startNote(m_limits.shownLines - m_batch.counts.shownLines);
         ++m_batch.counts.notesSearched;
-        if (!readInto(m_dataRoot + m_folderPrefix + name, m_matcher)) {
+        if (!readInto(note, m_dataRoot + m_folderPrefix + name, m_matcher)) {
             ++m_batch.counts.unreadableNotes;
             return;
         }

@@ -40,6 +40,9 @@ struct ReadResult {
 // when the bytes after an optional EF BB BF mark are not strict UTF-8. An empty file, or the mark alone,
 // is the empty text.
 ReadResult readNote(const QString &path, TextSink &sink);
+// The same read of the note name (the file system's bytes) in the folder open as the descriptor folder, as a
+// walk over the library reaches it: no path to resolve again; path only names the note in messages.
+ReadResult readNoteAt(int folder, const char *name, const QString &path, TextSink &sink);
 
 // A note read whole into memory: the editor's buffer (LF breaks) and the detected form.
 struct NoteText {

@@ -170,10 +170,12 @@ Decoded decodeFile(int fd, NoteDecoder &decoder, Output &output)
     }
 }
 
-ReadResult readInto(const QString &path, Output &output)
+// Reads name relative to the folder descriptor folder (AT_FDCWD: name is a path); path names the note in
+// the messages.
+ReadResult readInto(int folder, const char *name, const QString &path, Output &output)
 {
     ReadResult result;
-    const FileHandle file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileHandle file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.fd() < 0) {
         result.error = cannotOpenFile(path, errno);
         return result;
@@ -200,13 +202,19 @@ ReadResult readInto(const QString &path, Output &output)
 ReadResult readNote(const QString &path, TextSink &sink)
 {
     SinkOutput output(sink);
-    return readInto(path, output);
+    return readInto(AT_FDCWD, QFile::encodeName(path).constData(), path, output);
+}
+
+ReadResult readNoteAt(int folder, const char *name, const QString &path, TextSink &sink)
+{
+    SinkOutput output(sink);
+    return readInto(folder, name, path, output);
 }
 
 QString readNote(const QString &path, NoteText &note)
 {
     BufferOutput output;
-    const ReadResult result = readInto(path, output);
+    const ReadResult result = readInto(AT_FDCWD, QFile::encodeName(path).constData(), path, output);
     if (!result.ok)
         return result.error;
     note.text = output.take();
