@@ -41,16 +41,8 @@ void copyEnlarged(const QString &from, const QString &to)
 
 QString benchLargeNotesLibraryRoot()
 {
-    const QString base = benchDataFolder() + "/library-x10/";
-    const QString root = base + "Data/";
-    const QString marker = base + "complete";
-    if (!QFile::exists(marker)) {
-        QDir(root).removeRecursively();
-        copyEnlarged(benchLibraryRoot(), root);
-        QFile done(marker);
-        done.open(QIODevice::WriteOnly);
-    }
-    return root;
+    return generatedLibrary(QStringLiteral("library-x10"),
+                            [](const QString &root) { copyEnlarged(benchLibraryRoot(), root); });
 }
 
 } // namespace bench
