@@ -135,7 +135,7 @@ bool FolderScanner::accept(const Level &here, const FolderListing::Entry &raw, E
         isFolder = entry.exists && S_ISDIR(info.st_mode);
     }
     if (isFolder ? isSkippedFolderName(raw.name)
-                 : m_includeNotes == IncludeNotes::No || !raw.name.ends_with(NoteSuffix))
+                 : (m_includeNotes == IncludeNotes::No && !m_onNote) || !raw.name.ends_with(NoteSuffix))
         return false;
     entry.kind = isFolder ? NodeKind::Folder : NodeKind::Note;
     entry.rawName = raw.name;
@@ -173,7 +173,11 @@ void FolderScanner::appendEntries(std::size_t depth, NodeIndex parent)
 {
     Level &here = level(depth);
     for (const SortSlot &slot : here.order) {
+        if (m_stopped)
+            return;
         Entry &entry = here.entries[slot.entry];
+        if (entry.kind == NodeKind::Note && !visitNote(here, entry, parent))
+            continue;
         entry.node = m_tree.append(parent, here.name(entry), entry.kind);
         if (entry.node == NoNode || entry.kind != NodeKind::Folder)
             continue;
@@ -190,6 +194,14 @@ FolderScanner::Reached FolderScanner::reachedBy(const Level &here, const Entry &
         return Reached::Plainly;
     return here.name(entry).ends_with(attachmentSuffix) ? Reached::ThroughALinkAsAttachmentFolder
                                                         : Reached::ThroughALink;
+}
+
+// Whether the note becomes a node as well.
+bool FolderScanner::visitNote(const Level &here, const Entry &entry, NodeIndex folder)
+{
+    if (m_onNote && (*m_onNote)({folder, here.name(entry), here.listing.descriptor(), entry.rawName}) == Walk::Stop)
+        m_stopped = true;
+    return m_includeNotes == IncludeNotes::Yes && !m_stopped;
 }
 
 void FolderScanner::markIcons(const Level &here)

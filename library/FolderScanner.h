@@ -28,6 +28,9 @@ public:
 
     // Scans folder (a path in the file system's encoding) under parent.
     void scan(QByteArray folder, NodeIndex parent);
+    // Hands every accepted note to visit as the walk reaches it, in the tree's pre-order, whether or not notes
+    // become nodes; the walk ends early when visit says so. The visitor must outlive the scan.
+    void setNoteVisitor(const NoteVisitor *visit) { m_onNote = visit; }
 
 private:
     struct Entry {
@@ -68,6 +71,7 @@ private:
     void addName(Level &level, Entry &entry);
     void sortEntries(Level &level) const;
     void appendEntries(std::size_t depth, NodeIndex parent);
+    bool visitNote(const Level &level, const Entry &entry, NodeIndex folder);
     void markIcons(const Level &level);
     bool hasFilledAttachmentFolder(const Level &level, const Entry &entry) const;
 
@@ -75,6 +79,8 @@ private:
     const IncludeNotes m_includeNotes;
     const IconMarks m_marks;
     const FolderVisited &m_onFolder;
+    const NoteVisitor *m_onNote = nullptr;
+    bool m_stopped = false;
     std::deque<Level> m_levels; // a deque keeps each level in place while deeper ones are added
     struct FolderIdentity {
         dev_t device = 0;

@@ -21,4 +21,12 @@ LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFol
     return tree;
 }
 
+void walkNotes(const QString &dataRoot, LibraryTree &folders, const NoteVisitor &visit)
+{
+    const FolderVisited noCallback; // the scanner keeps a reference
+    FolderScanner scanner(folders, IncludeNotes::No, IconMarks::Leave, noCallback);
+    scanner.setNoteVisitor(&visit);
+    scanner.scan(base::encodeFileName(dataRoot), NoNode);
+}
+
 } // namespace library

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
 namespace library {
 
@@ -17,6 +18,16 @@ inline constexpr int MaxFolderDepth = 256;
 // Called once for every folder whose listing opened, before its entries are examined; the window uses it
 // to let painting through during a long scan.
 using FolderVisited = std::function<void()>;
+
+// A note as the walk reaches it. Valid only during the call.
+struct NoteFound {
+    NodeIndex folder;          // the folder node it lies in; NoNode at the top level
+    std::u16string_view name;  // decoded, as the tree shows it
+    int folderDescriptor;      // the open folder, for openat
+    std::string_view rawName;  // the file system's bytes, NUL-terminated
+};
+enum class Walk { Continue, Stop };
+using NoteVisitor = std::function<Walk(const NoteFound &)>;
 
 // Appends the accepted entries of folder, and recursively of its sub-folders, under parent (NoNode: the top
 // level). Skips names beginning with ".", folders whose names end in "_files" or "_bak" with all they hold,
@@ -31,5 +42,11 @@ void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, Incl
 // The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see NodeMarks.h), with no
 // query per node beyond the folder listings. A missing or unreadable library gives an empty tree.
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder = {});
+
+// Walks dataRoot as buildLibraryTree scans it (the same skip rules, the same order, a fresh listing) and hands
+// each note to visit in the tree's pre-order, until visit says Stop. Only folders become nodes of folders, so
+// the memory held grows with the number of folders, not of notes; a note's relative path is the one of its
+// folder node, "/" and its name. A missing or unreadable library visits nothing.
+void walkNotes(const QString &dataRoot, LibraryTree &folders, const NoteVisitor &visit);
 
 } // namespace library

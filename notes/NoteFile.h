@@ -40,6 +40,9 @@ public:
 // exists in the target multi-byte code page" when the bytes after an optional EF BB BF mark are not strict
 // UTF-8. An empty file, or the mark alone, is the empty text. The path may be longer than PATH_MAX.
 base::Result<LineBreak> readNote(const QString &path, TextSink &sink);
+// The same read of the note name (the file system's bytes) in the folder open as the descriptor folder, as a
+// walk over the library reaches it: no path to resolve again; path only names the note in messages.
+base::Result<LineBreak> readNoteAt(int folder, const char *name, const QString &path, TextSink &sink);
 
 // A note read whole into memory: the editor's buffer (LF breaks) and the detected form.
 struct NoteText {

@@ -190,9 +190,9 @@ int openForReading(const QByteArray &nativePath)
     return ::openat(parent.folder.get(), parent.name.constData(), flags);
 }
 
-base::Result<LineBreak> readInto(const QString &path, Output &output)
+// Reads the note open as fd; path names it in the messages.
+base::Result<LineBreak> readOpened(const FileHandle &file, const QString &path, Output &output)
 {
-    const FileHandle file(openForReading(base::encodeFileName(path)));
     if (file.fd() < 0)
         return base::failure(cannotOpenFile(path, errno));
     std::size_t size = 0;
@@ -210,12 +210,25 @@ base::Result<LineBreak> readInto(const QString &path, Output &output)
     return decoder.form();
 }
 
+base::Result<LineBreak> readInto(const QString &path, Output &output)
+{
+    const FileHandle file(openForReading(base::encodeFileName(path)));
+    return readOpened(file, path, output);
+}
+
 } // namespace
 
 base::Result<LineBreak> readNote(const QString &path, TextSink &sink)
 {
     SinkOutput output(sink);
     return readInto(path, output);
+}
+
+base::Result<LineBreak> readNoteAt(int folder, const char *name, const QString &path, TextSink &sink)
+{
+    SinkOutput output(sink);
+    const FileHandle file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return readOpened(file, path, output);
 }
 
 base::Result<> readNote(const QString &path, NoteText &note)

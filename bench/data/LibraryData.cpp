@@ -90,16 +90,7 @@ private:
 
 QString benchLibraryRoot()
 {
-    const QString base = benchDataFolder() + "/library/";
-    const QString root = base + "Data/";
-    const QString marker = base + "complete";
-    if (!QFile::exists(marker)) {
-        QDir(root).removeRecursively();
-        Writer(root).writeLibrary();
-        QFile done(marker);
-        done.open(QIODevice::WriteOnly);
-    }
-    return root;
+    return generatedLibrary(QStringLiteral("library"), [](const QString &root) { Writer(root).writeLibrary(); });
 }
 
 } // namespace bench

@@ -9,6 +9,7 @@
 #include "ui/editor/NoteSession.h"
 #include "ui/editor/PascalLexer.h"
 #include "ui/look/Pictures.h"
+#include "ui/search/FullTextPanel.h"
 #include "ui/window/SearchBox.h"
 #include "base/FileNames.h"
 #include "ui/window/WindowLayout.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -83,6 +85,7 @@ TForm1::TForm1(FormServices services, QWidget *parent)
     setupLayout();
     setupMenus();
     wireEvents();
+    setupFullTextPanel();
     FormCreate();
 }
 
@@ -302,6 +305,16 @@ void TForm1::wireEvents()
             [this](const QString &message) { m_services.dialogs->error(message); });
     connect(m_session.get(), &NoteSession::editRefused, this,
             [this] { m_statusPanels[0]->setText(m_session->readFailed() ? UnreadableHint : ReadOnlyHint); });
+}
+
+void TForm1::setupFullTextPanel()
+{
+    m_fullTextPanel = new FullTextPanel({[this] { return m_dataRoot; }, [this] { return m_rebuilding; }}, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_fullTextPanel);
+    m_fullTextPanel->hide();
+    auto *open = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    connect(open, &QShortcut::activated, m_fullTextPanel, &FullTextPanel::openOrFocus);
+    connect(m_fullTextPanel, &FullTextPanel::matchChosen, this, &TForm1::FullTextMatchChosen);
 }
 
 const QString &TForm1::currentPath() const
@@ -534,6 +547,23 @@ void TForm1::ComboBox1KeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         ToolButton4Click();
+}
+
+void TForm1::FullTextMatchChosen(const FullTextMatch &match)
+{
+    library::NodeIndex node = library::findNodeAt(m_model->tree(), match.relativePath);
+    if (node == library::NoNode) { // a note added since the last refresh: the search lists the disk afresh
+        ToolButton3Click();
+        node = library::findNodeAt(m_model->tree(), match.relativePath);
+    }
+    if (node == library::NoNode)
+        return;
+    TreeView1->revealAndSelect(m_model->indexOf(node));
+    TreeView1Click();
+    if (m_session->holdsNote()) {
+        selectMatch(*SynMemo1, match);
+        SynMemo1->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace ui

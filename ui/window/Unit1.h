@@ -2,6 +2,7 @@
 
 #include "library/LibraryTree.h"
 #include "ui/commands/Commands.h"
+#include "ui/search/FullTextMatch.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -28,6 +29,7 @@ class SearchBox;
 class NoteEditor;
 class NoteSession;
 class PascalLexer;
+class FullTextPanel;
 
 // What the window takes from outside, so tests can place the library anywhere, script the boxes, record
 // the hand-offs and fix the date.
@@ -92,6 +94,9 @@ public slots:
     void ComboBox1DblClick(); // empty the search box
     void ComboBox1KeyDown(int key); // Enter runs the search
 
+    // Full-text panel "全文查询" (Ctrl+Shift+F).
+    void FullTextMatchChosen(const FullTextMatch &match); // the node click on its note, then the match selected
+
 public:
     // None: a right click on the menu bar or the tool bar opens no menu that could hide the tool bar.
     QMenu *createPopupMenu() override;
@@ -105,6 +110,7 @@ private:
     void setupStatusBar();
     void setupLayout();
     void wireEvents();
+    void setupFullTextPanel();
 
     // LibraryView, for the commands.
     void refresh() override { ToolButton3Click(); }
@@ -139,6 +145,7 @@ private:
     PascalLexer *SynPasSyn1 = nullptr;
     LibraryModel *m_model = nullptr;
     std::unique_ptr<NoteSession> m_session;
+    FullTextPanel *m_fullTextPanel = nullptr;
 
     QMenu *N19 = nullptr, *N21 = nullptr;              // main menu headings
     QAction *N20 = nullptr, *N22 = nullptr;            // main menu items

@@ -1,0 +1,267 @@
+#include "library/FullTextSearch.h"
+#include "library/LibraryScan.h"
+#include "notes/Utf8.h"
+
+#include "support/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+using namespace library;
+
+namespace {
+
+const QByteArray Mark = "\xEF\xBB\xBF";
+
+// A row as "path:line:column: before[match]after", so a wrong search shows everything it found.
+QString describe(const NoteMatches &note, const LineMatch &line)
+{
+    QString excerpt = line.excerpt;
+    excerpt.insert(line.excerptMatch + line.excerptMatchLength, u']');
+    excerpt.insert(line.excerptMatch, u'[');
+    return QStringLiteral("%1:%2:%3: %4").arg(note.relativePath).arg(line.line).arg(line.column).arg(excerpt);
+}
+
+struct Found {
+    QStringList rows;
+    std::vector<SearchBatch> batches;
+    SearchCounts counts;
+    bool completed = false;
+};
+
+Found search(const QString &root, const QString &query, const SearchLimits &limits = {})
+{
+    Found found;
+    const std::atomic<bool> cancelled{false};
+    found.completed = searchLibrary(root, LiteralQuery(query), cancelled, [&](SearchBatch &&batch) {
+        for (const NoteMatches &note : batch.notes)
+            for (const LineMatch &line : note.lines)
+                found.rows << describe(note, line);
+        found.counts = batch.counts;
+        found.batches.push_back(std::move(batch));
+    }, limits);
+    return found;
+}
+
+struct LibraryRow {
+    const char *name;
+    std::vector<std::pair<QString, QByteArray>> notes;
+    QString query;
+    QStringList rows;
+    std::int64_t matchingNotes;
+    std::int64_t unreadable;
+};
+
+void PrintTo(const LibraryRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SearchLibraryTable : public ::testing::TestWithParam<LibraryRow> {};
+
+TEST_P(SearchLibraryTable, FindsTheLinesThatHoldTheQuery)
+{
+    const LibraryRow &row = GetParam();
+    LibraryFixture lib;
+    for (const auto &[path, bytes] : row.notes)
+        lib.file(path, bytes);
+    const Found found = search(lib.root(), row.query);
+    EXPECT_TRUE(found.completed);
+    EXPECT_EQ(found.rows, row.rows);
+    EXPECT_EQ(found.counts.matchingLines, row.rows.size());
+    EXPECT_EQ(found.counts.matchingNotes, row.matchingNotes);
+    EXPECT_EQ(found.counts.unreadableNotes, row.unreadable);
+    EXPECT_TRUE(found.counts.complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, SearchLibraryTable,
+    ::testing::Values(
+        LibraryRow{"latin_letters_in_any_case",
+                   {{"a.txt", Mark + "Hello World\r\nsay HELLO twice: hello\r\nhelo\r\n"}},
+                   "hElLo",
+                   {"a.txt:1:0: [Hello] World", "a.txt:2:4: say [HELLO] twice: hello"},
+                   1, 0},
+        LibraryRow{"cjk_as_typed",
+                   {{"会议.txt", Mark + "周一 会议记录\r\n会 议记录\r\n记录会议记录"}},
+                   "会议记录",
+                   {"会议.txt:1:7: 周一 [会议记录]", "会议.txt:3:6: 记录[会议记录]"},
+                   1, 0},
+        LibraryRow{"other_letters_keep_their_case",
+                   {{"a.txt", Mark + "Ärger\närger\nÉté été\n"}},
+                   "ärger",
+                   {"a.txt:2:0: [ärger]"},
+                   1, 0},
+        LibraryRow{"match_right_after_the_mark",
+                   {{"a.txt", Mark + "target first"}, {"b.txt", "target without a mark"}},
+                   "target",
+                   {"a.txt:1:0: [target] first", "b.txt:1:0: [target] without a mark"},
+                   2, 0},
+        LibraryRow{"the_mark_is_not_text",
+                   {{"a.txt", Mark + "target"}},
+                   QStringLiteral("\uFEFFtarget"),
+                   {},
+                   0, 0},
+        LibraryRow{"a_second_mark_is_text",
+                   {{"a.txt", Mark + Mark + "target"}},
+                   QStringLiteral("\uFEFFtarget"),
+                   {QStringLiteral("a.txt:1:0: [\uFEFFtarget]")},
+                   1, 0},
+        LibraryRow{"lf_breaks",
+                   {{"a.txt", Mark + "one\ntwo\nthe target\n"}},
+                   "target",
+                   {"a.txt:3:4: the [target]"},
+                   1, 0},
+        LibraryRow{"cr_lf_breaks",
+                   {{"a.txt", Mark + "one\r\ntwo\r\nthe target\r\n"}},
+                   "target",
+                   {"a.txt:3:4: the [target]"},
+                   1, 0},
+        LibraryRow{"cr_breaks",
+                   {{"a.txt", Mark + "one\rtwo\rthe target\r"}},
+                   "target",
+                   {"a.txt:3:4: the [target]"},
+                   1, 0},
+        LibraryRow{"line_separator_breaks",
+                   {{"a.txt", Mark + "one\xE2\x80\xA8two\xE2\x80\xA8the target"}},
+                   "target",
+                   {"a.txt:3:4: the [target]"},
+                   1, 0},
+        LibraryRow{"empty_lines_count",
+                   {{"a.txt", Mark + "\r\n\r\n\r\ntarget"}},
+                   "target",
+                   {"a.txt:4:0: [target]"},
+                   1, 0},
+        LibraryRow{"last_line_without_a_break",
+                   {{"a.txt", Mark + "first\r\nlast target"}},
+                   "target",
+                   {"a.txt:2:5: last [target]"},
+                   1, 0},
+        LibraryRow{"a_note_that_fails_to_read_is_counted_not_shown",
+                   {{"bad.txt", Mark + "target \xFF\xFE"}, {"good.txt", Mark + "target"}},
+                   "target",
+                   {"good.txt:1:0: [target]"},
+                   1, 1},
+        LibraryRow{"skipped_folders_and_files",
+                   {{"_bak/a.txt", "target"}, {"Old_bak/a.txt", "target"}, {"page_files/a.txt", "target"},
+                    {".git/a.txt", "target"}, {".a.txt", "target"}, {"B.TXT", "target"}, {"c.md", "target"},
+                    {"Work/Sub_bak/a.txt", "target"}, {"Old_BAK/a.txt", "target"}, {"Work/a.txt", "target"}},
+                   "target",
+                   {"Old_BAK/a.txt:1:0: [target]", "Work/a.txt:1:0: [target]"},
+                   2, 0},
+        LibraryRow{"nothing_matches",
+                   {{"a.txt", Mark + "no such word here"}},
+                   "absent",
+                   {},
+                   0, 0},
+        LibraryRow{"a_query_longer_than_the_note",
+                   {{"a.txt", Mark + "tar"}},
+                   "target",
+                   {},
+                   0, 0},
+        LibraryRow{"the_empty_query_finds_nothing",
+                   {{"a.txt", Mark + "anything"}},
+                   "",
+                   {},
+                   0, 0},
+        LibraryRow{"a_match_never_spans_a_break",
+                   {{"a.txt", Mark + "tar\r\nget"}},
+                   "tar get",
+                   {},
+                   0, 0}),
+    [](const ::testing::TestParamInfo<LibraryRow> &row) { return row.param.name; });
+
+TEST(SearchLibrary, UnreadableNotesAreCounted)
+{
+    LibraryFixture lib;
+    lib.file("a.txt", "target");
+    lib.link("dangling.txt", "nowhere.txt");
+    lib.folder("folder.txt");
+    const Found found = search(lib.root(), "target");
+    EXPECT_EQ(found.rows, QStringList({"a.txt:1:0: [target]"}));
+    EXPECT_EQ(found.counts.notesSearched, 2);
+    EXPECT_EQ(found.counts.unreadableNotes, 1);
+}
+
+TEST(SearchLibrary, NotesStreamInTheTreesPreOrder)
+{
+    LibraryFixture lib;
+    for (const char *path : {"b.txt", "A/c.txt", "A/B/d.txt", "a.txt", "C.txt", "A/B/D/e.txt", "a0.txt"})
+        lib.file(path, Mark + "target");
+    QStringList treeOrder;
+    const LibraryTree tree = buildLibraryTree(lib.root());
+    for (NodeIndex node = 0; node < tree.size(); ++node)
+        if (tree.kind(node) == NodeKind::Note)
+            treeOrder << tree.relativePath(node) + ":1:0: [target]";
+
+    const Found found = search(lib.root(), "target");
+    EXPECT_EQ(found.rows, treeOrder);
+    EXPECT_EQ(found.rows, QStringList({"A/B/D/e.txt:1:0: [target]", "A/B/d.txt:1:0: [target]",
+                                       "A/c.txt:1:0: [target]", "a.txt:1:0: [target]", "a0.txt:1:0: [target]",
+                                       "b.txt:1:0: [target]", "C.txt:1:0: [target]"}));
+}
+
+TEST(SearchLibrary, TheFirstMatchIsHandedOverAtOnce)
+{
+    LibraryFixture lib;
+    lib.file("a.txt", "target");
+    lib.file("b.txt", "nothing");
+    lib.file("c.txt", "target");
+    SearchLimits limits;
+    limits.batchIntervalMs = 3600 * 1000;
+    const Found found = search(lib.root(), "target", limits);
+    ASSERT_EQ(found.batches.size(), 2u);
+    ASSERT_EQ(found.batches[0].notes.size(), 1u);
+    EXPECT_EQ(found.batches[0].notes[0].relativePath, "a.txt");
+    EXPECT_FALSE(found.batches[0].counts.complete);
+    ASSERT_EQ(found.batches[1].notes.size(), 1u);
+    EXPECT_EQ(found.batches[1].notes[0].relativePath, "c.txt");
+    EXPECT_TRUE(found.batches[1].counts.complete);
+    EXPECT_EQ(found.batches[1].counts.notesSearched, 3);
+}
+
+TEST(SearchLibrary, RowsBeyondTheLimitAreCountedNotKept)
+{
+    LibraryFixture lib;
+    lib.file("a.txt", "target 1\ntarget 2\n");
+    lib.file("b.txt", "target 3\n");
+    SearchLimits limits;
+    limits.shownLines = 2;
+    const Found found = search(lib.root(), "target", limits);
+    EXPECT_EQ(found.rows, QStringList({"a.txt:1:0: [target] 1", "a.txt:2:0: [target] 2"}));
+    EXPECT_EQ(found.counts.matchingLines, 3);
+    EXPECT_EQ(found.counts.matchingNotes, 2);
+    EXPECT_EQ(found.counts.shownLines, 2);
+}
+
+TEST(SearchLibrary, StopsBetweenNotesOnceCancelled)
+{
+    LibraryFixture lib;
+    for (const char *path : {"a.txt", "b.txt", "c.txt"})
+        lib.file(path, "target");
+    std::atomic<bool> cancelled{false};
+    QStringList delivered;
+    const bool completed = searchLibrary(lib.root(), LiteralQuery(u"target"), cancelled, [&](SearchBatch &&batch) {
+        for (const NoteMatches &note : batch.notes)
+            delivered << note.relativePath;
+        cancelled = true;
+    });
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(delivered, QStringList({"a.txt"}));
+}
+
+TEST(SearchLibrary, AMissingLibraryFindsNothing)
+{
+    LibraryFixture lib;
+    const Found found = search(lib.path("missing/"), "target");
+    EXPECT_TRUE(found.completed);
+    EXPECT_TRUE(found.rows.isEmpty());
+    EXPECT_EQ(found.counts.notesSearched, 0);
+}
+
+} // namespace

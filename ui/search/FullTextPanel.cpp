@@ -1,0 +1,159 @@
+#include "ui/search/FullTextPanel.h"
+
+#include "ui/search/SearchResultDelegate.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+const QString PanelTitle = QStringLiteral("全文查询");
+const QString FoundText = QStringLiteral("共找到 %1 处,%2 篇笔记");
+const QString NotFoundText = QStringLiteral("未找到");
+const QString SearchingText = QStringLiteral(",正在查询...");
+const QString UnreadableText = QStringLiteral(",%1 篇笔记无法读取");
+const QString ShownText = QStringLiteral(",显示前 %1 处");
+
+} // namespace
+
+FullTextPanel::FullTextPanel(Library library, QWidget *parent)
+    : QDockWidget(PanelTitle, parent), m_library(std::move(library))
+{
+    setObjectName(QStringLiteral("FullTextPanel"));
+    // Not floatable: docked, its shortcuts and the window's stay one set.
+    setFeatures(DockWidgetClosable | DockWidgetMovable);
+    setupWidgets();
+
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(TypingPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, &FullTextPanel::startSearch);
+    connect(m_query, &QLineEdit::textEdited, this, &FullTextPanel::queryEdited);
+    connect(m_query, &QLineEdit::returnPressed, this, [this] {
+        if (m_pause.isActive())
+            startSearch();
+    });
+    connect(m_results, &QListView::activated, this, &FullTextPanel::chooseRow);
+    connect(&m_search, &library::FullTextSearch::batchReady, this, &FullTextPanel::showBatch);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &FullTextPanel::closePanel);
+}
+
+void FullTextPanel::setupWidgets()
+{
+    m_query = new QLineEdit;
+    m_query->setObjectName(QStringLiteral("FullTextQuery"));
+    m_query->setClearButtonEnabled(true);
+
+    m_model = new SearchResultModel(this);
+    m_results = new QListView;
+    m_results->setObjectName(QStringLiteral("FullTextResults"));
+    m_results->setModel(m_model);
+    m_results->setItemDelegate(new SearchResultDelegate(m_results));
+    m_results->setUniformItemSizes(true);
+    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_results->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("FullTextStatus"));
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->addWidget(m_query);
+    column->addWidget(m_results, 1);
+    column->addWidget(m_status);
+    setWidget(content);
+    setFocusProxy(m_query);
+    setTabOrder(m_query, m_results);
+}
+
+void FullTextPanel::openOrFocus()
+{
+    show();
+    raise();
+    m_query->setFocus(Qt::ShortcutFocusReason);
+    m_query->selectAll();
+}
+
+void FullTextPanel::queryEdited()
+{
+    m_search.cancel();
+    m_pause.start();
+}
+
+void FullTextPanel::startSearch()
+{
+    m_pause.stop();
+    if (m_library.isBusy && m_library.isBusy()) {
+        m_pause.start(); // try again once the refresh has ended
+        return;
+    }
+    m_model->clear();
+    const QString query = m_query->text();
+    if (query.isEmpty()) {
+        m_search.cancel();
+        m_status->clear();
+        return;
+    }
+    m_status->setText(SearchingText.mid(1));
+    m_search.start(m_library.dataRoot(), query);
+}
+
+void FullTextPanel::showBatch(const library::SearchBatch &batch)
+{
+    m_model->append(batch.notes);
+    showStatus(batch.counts);
+}
+
+void FullTextPanel::showStatus(const library::SearchCounts &counts)
+{
+    QString text = counts.matchingLines == 0 && counts.complete
+                       ? NotFoundText
+                       : FoundText.arg(counts.matchingLines).arg(counts.matchingNotes);
+    if (counts.shownLines < counts.matchingLines)
+        text += ShownText.arg(counts.shownLines);
+    if (counts.unreadableNotes > 0)
+        text += UnreadableText.arg(counts.unreadableNotes);
+    if (!counts.complete)
+        text += SearchingText;
+    m_status->setText(text);
+}
+
+void FullTextPanel::chooseRow(const QModelIndex &index)
+{
+    if (index.isValid())
+        emit matchChosen(m_model->matchAt(index.row()));
+}
+
+void FullTextPanel::closePanel()
+{
+    m_pause.stop();
+    m_search.cancel();
+    close();
+}
+
+void selectMatch(QsciScintilla &editor, const FullTextMatch &match)
+{
+    const long lines = editor.SendScintilla(QsciScintilla::SCI_GETLINECOUNT);
+    const long line = std::clamp<long>(static_cast<long>(match.line) - 1, 0, lines - 1);
+    const long lineStart = editor.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+    const long lineEnd = editor.SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+    const long anchor = std::min(lineStart + static_cast<long>(match.column), lineEnd);
+    const long caret = std::min(anchor + match.length, lineEnd);
+    // SCI_SETSEL scrolls the caret into view; the anchor first, so the whole match shows on a long line.
+    editor.SendScintilla(QsciScintilla::SCI_SETSEL, caret, anchor);
+    editor.SendScintilla(QsciScintilla::SCI_SETSEL, anchor, caret);
+}
+
+} // namespace ui

@@ -1,0 +1,60 @@
+#include "ui/search/SearchResultModel.h"
+
+namespace ui {
+
+void SearchResultModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void SearchResultModel::append(const std::vector<library::NoteMatches> &notes)
+{
+    std::size_t added = 0;
+    for (const library::NoteMatches &note : notes)
+        added += note.lines.size();
+    if (added == 0)
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(added) - 1);
+    for (const library::NoteMatches &note : notes) {
+        for (const library::LineMatch &line : note.lines) {
+            QString excerpt = line.excerpt;
+            excerpt.replace(u'\t', u' '); // one unit for one: the match offsets stay valid
+            m_rows.push_back({{note.relativePath, line.line, line.column, line.length}, excerpt,
+                              line.excerptMatch, line.excerptMatchLength});
+        }
+    }
+    endInsertRows();
+}
+
+int SearchResultModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant SearchResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Row &row = m_rows[static_cast<std::size_t>(index.row())];
+    const QString location = row.match.relativePath + u':' + QString::number(row.match.line);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return location + QStringLiteral(": ") + row.excerpt;
+    case LocationRole:
+        return location;
+    case ExcerptRole:
+        return row.excerpt;
+    case MatchStartRole:
+        return row.matchStart;
+    case MatchLengthRole:
+        return row.matchLength;
+    default:
+        return {};
+    }
+}
+
+} // namespace ui
