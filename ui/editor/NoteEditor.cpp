@@ -1,7 +1,10 @@
 #include "ui/editor/NoteEditor.h"
 
+#include "ui/editor/EditorTextIndex.h"
+#include "ui/editor/NoteEditorAccessible.h"
 #include "ui/editor/PascalLexer.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QDropEvent>
@@ -62,11 +65,16 @@ NoteEditor::NoteEditor(QWidget *parent)
     : QsciScintilla(parent)
     , m_lexer(new PascalLexer(this))
 {
+    NoteEditorAccessible::install();
     m_lexer->setBaseFont(fixedPitchFont(kTextPointSize));
     setLexer(m_lexer);
     applyViewSettings();
     applyDocumentSettings();
-    connect(this, &QsciScintilla::linesChanged, this, &NoteEditor::updateLineNumberWidth);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+                noteModification(position, type, text, length);
+            });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &NoteEditor::noteUiUpdate);
     updateLineNumberWidth();
 }
 
@@ -90,9 +98,11 @@ void NoteEditor::applyViewSettings()
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_USEPOPUP, 0UL);
-    // Only text changes are reported: line-state and style changes would otherwise raise one signal per line
-    // while a large note is coloured.
-    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT));
+    // Text changes are reported only before they happen. QScintilla answers the after-the-fact reports by
+    // counting characters from the start of the document for accessibility, a second per key at the end of a
+    // 100 MB note; NoteEditorAccessible tells the same through the line index instead. Line-state and style
+    // changes would raise one report per line while a large note is coloured.
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
 }
 
 // Scintilla keeps these per document, so they are applied again to every document the editor adopts.
@@ -169,6 +179,45 @@ void NoteEditor::updateLineNumberWidth()
         return;
     m_lineNumberDigits = digits;
     setMarginWidth(kLineNumberMargin, QString(digits + 1, QLatin1Char('9')));
+}
+
+void NoteEditor::noteModification(int position, int type, const char *text, int length)
+{
+    if (!QAccessible::isActive() || length <= 0)
+        return;
+    const bool inserted = type & SC_MOD_BEFOREINSERT;
+    if (!inserted && !(type & SC_MOD_BEFOREDELETE))
+        return;
+    if (!inserted || !text) {
+        text = reinterpret_cast<const char *>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), long(length)));
+    }
+    const int offset = EditorTextIndex(*this).offsetOf(position);
+    m_pendingTextChanges.push_back({inserted, offset, QString::fromUtf8(text, length)});
+}
+
+void NoteEditor::noteUiUpdate(int updated)
+{
+    if (updated & SC_UPDATE_CONTENT)
+        updateLineNumberWidth();
+    if (!QAccessible::isActive()) {
+        m_pendingTextChanges.clear();
+        return;
+    }
+    for (const TextChange &change : m_pendingTextChanges) {
+        if (change.inserted) {
+            QAccessibleTextInsertEvent event(this, change.offset, change.text);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextRemoveEvent event(this, change.offset, change.text);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    m_pendingTextChanges.clear();
+    if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) {
+        QAccessibleTextCursorEvent event(this, EditorTextIndex(*this).offsetOf(SendScintilla(SCI_GETCURRENTPOS)));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // Tab and Shift+Tab move the focus also while the text is editable (QScintilla keeps them for indenting).

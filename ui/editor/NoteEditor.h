@@ -2,7 +2,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QString>
+
 #include <cstddef>
+#include <vector>
 
 namespace ui {
 
@@ -50,9 +53,19 @@ private:
     void applyDocumentSettings();
     void resetViewToStart();
     void updateLineNumberWidth();
+    void noteModification(int position, int type, const char *text, int length);
+    void noteUiUpdate(int updated);
+
+    // A text change seen just before it happens, told to accessibility once it has happened.
+    struct TextChange {
+        bool inserted;
+        int offset;
+        QString text;
+    };
 
     PascalLexer *m_lexer;
     int m_lineNumberDigits = 0;
+    std::vector<TextChange> m_pendingTextChanges;
 };
 
 } // namespace ui
