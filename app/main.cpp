@@ -1,7 +1,6 @@
 #include "app/SingleInstance.h"
+#include "app/StartUp.h"
 #include "ui/window/Application.h"
-#include "ui/look/Pictures.h"
-#include "ui/look/Style.h"
 #include "ui/window/Unit1.h"
 
 // Takes no command-line arguments and always ends with exit code 0: a second copy ends at once, unseen.
@@ -14,9 +13,7 @@ int main(int, char **argv)
     int argc = 1;
     char *programOnly[] = {argv[0], nullptr};
     ui::Application app(argc, programOnly);
-    QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QApplication::setWindowIcon(ui::programIcon());
-    ui::applyTurquoiseGray(app);
+    prepareApplication(app);
 
     ui::TForm1 form;
     form.show();

@@ -1,11 +1,10 @@
 // Start-up to the first painted window, as a separate process each time: the window over an empty library
 // and over the 100,000-note library, beside a minimal Qt window program (one line of text) started the same
 // way.
+#include "app/StartUp.h"
 #include "bench/data/Baselines.h"
 #include "bench/data/BenchData.h"
 #include "bench/data/LibraryData.h"
-#include "ui/look/Pictures.h"
-#include "ui/look/Style.h"
 #include "ui/window/Unit1.h"
 
 #include <benchmark/benchmark.h>
@@ -57,9 +56,7 @@ int runChild(const std::string &what)
         window.show();
         return app.exec();
     }
-    QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QApplication::setWindowIcon(ui::programIcon());
-    ui::applyTurquoiseGray(app);
+    prepareApplication(app);
     ui::FormServices services;
     const QString root = what == "library" ? bench::benchLibraryRoot()
                                            : bench::benchDataFolder() + QStringLiteral("/empty/Data/");

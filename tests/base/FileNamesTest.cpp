@@ -1,6 +1,8 @@
 #include "base/FileNames.h"
 #include "base/ParentFolder.h"
 
+#include "support/Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -12,16 +14,13 @@
 namespace base {
 namespace {
 
+using testsupport::PrintTo;
+
 struct NameRow {
     const char *name;
     QByteArray bytes;
     QString shown;
 };
-
-void PrintTo(const NameRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class FileNameBytes : public testing::TestWithParam<NameRow> {};
 
@@ -48,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameRow{"gbk_bytes", "\xd6\xd0\xce\xc4.txt", QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.txt")},
                     NameRow{"escape_after_supplementary", "\xf0\x9f\x98\x80\xff",
                             QString::fromUcs4(U"\U0001F600\uFFFD")}),
-    [](const testing::TestParamInfo<NameRow> &info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(FileNameBytes, TwinsThatLookAlikeStayTwoNames)
 {

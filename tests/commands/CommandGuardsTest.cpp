@@ -8,6 +8,8 @@ using namespace commandtest;
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct NamedCommand {
     const char *name;
     Command command;
@@ -19,9 +21,17 @@ const NamedCommand askingCommands[] = {
     {"N1", ui::renameFolder, "Work"},       {"N2", ui::renameNote, "Work/plan.txt"},
 };
 
-const QString invalidNames[] = {"a/b", "a\\b", ".", "..", "../Escape", "/", QStringLiteral("a\0b")};
+struct InvalidName {
+    const char *name;
+    QString text;
+};
 
-class InvalidNames : public testing::TestWithParam<std::tuple<NamedCommand, QString>> {};
+const InvalidName invalidNames[] = {
+    {"slash", "a/b"}, {"backslash", "a\\b"}, {"dot", "."}, {"dotdot", ".."}, {"dotdot_slash", "../Escape"},
+    {"slash_alone", "/"}, {"nul", QStringLiteral("a\0b")},
+};
+
+class InvalidNames : public testing::TestWithParam<std::tuple<NamedCommand, InvalidName>> {};
 
 // A typed name is joined into a path: one holding a separator or a dot name must change nothing anywhere.
 TEST_P(InvalidNames, AreRefusedAndNothingChanges)
@@ -30,7 +40,7 @@ TEST_P(InvalidNames, AreRefusedAndNothingChanges)
     CommandHarness h;
     h.library.make({"Work/plan.txt"});
     const QStringList before = h.library.snapshot();
-    h.dialogs.script({ok(name)}, {});
+    h.dialogs.script({ok(name.text)}, {});
     command.command(h.context(command.current));
     expectEvents({"ask *", "message 名称无效,不能包含/或\\,也不能是.或.."}, h.log);
     EXPECT_EQ(h.library.snapshot(), before);
@@ -39,7 +49,7 @@ TEST_P(InvalidNames, AreRefusedAndNothingChanges)
 INSTANTIATE_TEST_SUITE_P(Commands, InvalidNames,
                          testing::Combine(testing::ValuesIn(askingCommands), testing::ValuesIn(invalidNames)),
                          [](const auto &test) {
-                             return std::string(std::get<0>(test.param).name) + "_" + std::to_string(test.index);
+                             return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
                          });
 
 const NamedCommand itemCommands[] = {
@@ -62,6 +72,6 @@ TEST_P(NothingClicked, ReturnsAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, NothingClicked, testing::ValuesIn(itemCommands),
-                         [](const auto &test) { return std::string(test.param.name); });
+                         testsupport::RowName());
 
 } // namespace

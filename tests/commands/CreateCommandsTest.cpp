@@ -61,7 +61,7 @@ const CommandCase createCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Create, CommandTable, testing::ValuesIn(createCases),
-                         [](const auto &test) { return caseName(test.param.name); });
+                         testsupport::RowName());
 
 TEST(CreateCommandsLibrary, TopLevelFolderCreatesAMissingLibraryFirst)
 {

@@ -1,4 +1,5 @@
 #include "commands/CommandFakes.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ const CommandCase renameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rename, CommandTable, testing::ValuesIn(renameCases),
-                         [](const auto &test) { return caseName(test.param.name); });
+                         testsupport::RowName());
 
 const CommandCase deleteCases[] = {
     {"note", ui::deleteNote, "Work/plan.txt", {"Work/plan.txt", "_bak/"}, {}, {true}, {ConfirmNote, "refresh"},
@@ -101,16 +102,16 @@ const CommandCase deleteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Delete, CommandTable, testing::ValuesIn(deleteCases),
-                         [](const auto &test) { return caseName(test.param.name); });
+                         testsupport::RowName());
 
 // A note deleted, written anew and deleted again on the same day leaves both earlier texts in the backup.
 TEST(DeleteNoteTwice, KeepsBothCopies)
 {
     CommandHarness h;
-    h.library.writeFile("Work/plan.txt", "first");
+    h.library.file("Work/plan.txt", "first");
     h.dialogs.script({}, {true, true});
     ui::deleteNote(h.context("Work/plan.txt"));
-    h.library.writeFile("Work/plan.txt", "second");
+    h.library.file("Work/plan.txt", "second");
     ui::deleteNote(h.context("Work/plan.txt"));
     EXPECT_EQ(h.library.snapshot(), (QStringList{"Work/", "_bak/", "_bak/20240307删除_plan (2).txt = second",
                                                  "_bak/20240307删除_plan.txt = first"}));
@@ -119,13 +120,13 @@ TEST(DeleteNoteTwice, KeepsBothCopies)
 TEST(DeleteNoteBytes, BackupHoldsEveryByte)
 {
     CommandHarness h;
-    QByteArray note("\xEF\xBB\xBF" "a\r\nb\0c\r\n", 12);
+    QByteArray note = testsupport::ByteOrderMark + QByteArray("a\r\nb\0c\r\n", 9);
     for (int i = 0; i < 1 << 16; ++i)
         note.append(char(i * 7));
-    h.library.writeFile("Work/big.txt", note);
+    h.library.file("Work/big.txt", note);
     h.dialogs.script({}, {true});
     ui::deleteNote(h.context("Work/big.txt"));
-    EXPECT_EQ(h.library.bytes("_bak/20240307删除_big.txt"), note);
+    EXPECT_TRUE(testsupport::SameBytes(note, h.library.bytes("_bak/20240307删除_big.txt")));
     EXPECT_FALSE(QFile::exists(h.library.path("Work/big.txt")));
 }
 

@@ -6,6 +6,8 @@ using namespace commandtest;
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct HandOffCase {
     const char *name;
     Command command;
@@ -38,7 +40,7 @@ const HandOffCase handOffCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, HandOffCommands, testing::ValuesIn(handOffCases),
-                         [](const auto &test) { return caseName(test.param.name); });
+                         testsupport::RowName());
 
 struct UpdateCase {
     const char *name;
@@ -58,6 +60,6 @@ TEST_P(UpdatePage, ShowsTheContactThenOpensTheBrowser)
 INSTANTIATE_TEST_SUITE_P(Versions, UpdatePage,
                          testing::Values(UpdateCase{"current", "1.02", "http://www.quillmere.app/?v=quillmereApp1.02"},
                                          UpdateCase{"other", "2.10", "http://www.quillmere.app/?v=quillmereApp2.10"}),
-                         [](const auto &test) { return std::string(test.param.name); });
+                         testsupport::RowName());
 
 } // namespace

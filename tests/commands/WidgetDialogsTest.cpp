@@ -1,3 +1,4 @@
+#include "support/Printers.h"
 #include "ui/commands/Dialogs.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <functional>
 
 namespace {
+
+using testsupport::PrintTo;
 
 // Runs act on the modal box as soon as it shows, from inside the box's own event loop. Should act leave the
 // box open (a failed expectation on the way), it is rejected so the test cannot hang.
@@ -98,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CloseCase{"escape", [](QWidget *box) { QTest::keyClick(box->findChild<QLineEdit *>(), Qt::Key_Escape); }},
                     CloseCase{"cancel", [](QWidget *box) { buttonWithText(box, "Cancel")->click(); }},
                     CloseCase{"close", [](QWidget *box) { box->close(); }}),
-    [](const auto &test) { return std::string(test.param.name); });
+    testsupport::RowName());
 
 TEST(InputDialog, LongPresetIsCutInTheFieldButGivenBackWhole)
 {
@@ -141,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OkBoxCase{"error",
                               [](ui::Dialogs &d) { d.error("Cannot create file \"/x/a.txt\". Permission denied"); },
                               "Cannot create file \"/x/a.txt\". Permission denied.", QMessageBox::Critical}),
-    [](const auto &test) { return std::string(test.param.name); });
+    testsupport::RowName());
 
 struct ConfirmCase {
     const char *name;
@@ -171,9 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ConfirmCase{"ok", [](QMessageBox *box) { buttonWithText(box, "OK")->click(); }, true},
                     ConfirmCase{"cancel", [](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, false},
                     ConfirmCase{"escape", [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); }, false}),
-    [](const auto &test) { return std::string(test.param.name); });
+    testsupport::RowName());
 
 struct DotCase {
+    const char *name;
     QString text;
     QString shown;
 };
@@ -186,10 +190,12 @@ TEST_P(ErrorBoxText, AppendsADotAfterCodesAboveTheDot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxText,
-                         testing::Values(DotCase{"denied", "denied."}, DotCase{"done.", "done."},
-                                         DotCase{"ends/", "ends/."}, DotCase{"ends-", "ends-"},
-                                         DotCase{"ends!", "ends!"}, DotCase{"ends)", "ends)"},
-                                         DotCase{"ends\"", "ends\""}, DotCase{"7", "7."}, DotCase{"失败", "失败."},
-                                         DotCase{"", ""}));
+                         testing::Values(DotCase{"letter", "denied", "denied."}, DotCase{"dot", "done.", "done."},
+                                         DotCase{"slash", "ends/", "ends/."}, DotCase{"hyphen", "ends-", "ends-"},
+                                         DotCase{"exclamation", "ends!", "ends!"},
+                                         DotCase{"parenthesis", "ends)", "ends)"},
+                                         DotCase{"quote", "ends\"", "ends\""}, DotCase{"digit", "7", "7."},
+                                         DotCase{"cjk", "失败", "失败."}, DotCase{"empty", "", ""}),
+                         testsupport::RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "EditorTestSupport.h"
+#include "support/Bytes.h"
+#include "support/Printers.h"
 
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
@@ -17,9 +18,12 @@
 
 namespace {
 
-using editortest::kMark;
-using editortest::readBytes;
-using editortest::writeBytes;
+using testsupport::ByteOrderMark;
+using testsupport::PrintTo;
+using testsupport::readBytes;
+using testsupport::RowName;
+using testsupport::SameBytes;
+using testsupport::writeBytes;
 using ui::NoteEditor;
 using ui::NoteSession;
 
@@ -72,7 +76,7 @@ TEST_F(NoteSessionTest, LoadReplacesTextResetsCaretUndoAndScroll)
     editor.setFirstVisibleLine(380);
     QTest::keyClicks(&editor, "typed");
 
-    open(noteWith("a.txt", kMark + "first\r\nsecond"));
+    open(noteWith("a.txt", ByteOrderMark + "first\r\nsecond"));
 
     EXPECT_EQ(editor.text(), "first\nsecond");
     int line = -1, index = -1;
@@ -126,7 +130,7 @@ TEST_F(NoteSessionTest, FailedLoadEmptiesEditorAndNeverWritesThatNote)
 
 TEST_F(NoteSessionTest, FolderClickKeepsTextAndWritesNothing)
 {
-    open(noteWith("a.txt", kMark + "note"));
+    open(noteWith("a.txt", ByteOrderMark + "note"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("Folder"));
 
     session.setCurrentPath(path("Folder"));
@@ -136,7 +140,7 @@ TEST_F(NoteSessionTest, FolderClickKeepsTextAndWritesNothing)
     clickText();
 
     EXPECT_EQ(editor.text(), "note");
-    EXPECT_EQ(readBytes(path("a.txt")), kMark + "note");
+    EXPECT_EQ(readBytes(path("a.txt")), ByteOrderMark + "note");
     EXPECT_TRUE(QFileInfo(path("Folder")).isDir());
     EXPECT_GE(refusals.count(), 1);
 }
@@ -159,14 +163,14 @@ TEST_P(NoteSessionFormTest, TypingWritesMarkAndTheNotesOwnBreaks)
     QTest::keyClick(&editor, Qt::Key_Return);
     QTest::keyClicks(&editor, "three");
 
-    EXPECT_EQ(readBytes(note), kMark + "one" + sep + "twoX" + sep + "three");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "one" + sep + "twoX" + sep + "three");
     EXPECT_EQ(failures.count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NoteSessionFormTest,
                          ::testing::Values(FormCase{"Lf", "\n"}, FormCase{"Cr", "\r"}, FormCase{"CrLf", "\r\n"},
                                            FormCase{"LineSeparator", "\xE2\x80\xA8"}),
-                         [](const ::testing::TestParamInfo<FormCase> &row) { return std::string(row.param.name); });
+                         RowName());
 
 struct ClickCase {
     const char *name;
@@ -187,23 +191,23 @@ TEST_P(NoteSessionClickTest, ClickAloneRewritesTheNote)
 
 INSTANTIATE_TEST_SUITE_P(
     Rewrites, NoteSessionClickTest,
-    ::testing::Values(ClickCase{"MarkAdded", "a\nb", kMark + "a\nb"},
-                      ClickCase{"MixedBreaksBecomeCrLf", "a\nb\r\nc", kMark + "a\r\nb\r\nc"},
-                      ClickCase{"NulSurvives", QByteArray("a\0b", 3), kMark + QByteArray("a\0b", 3)}),
-    [](const ::testing::TestParamInfo<ClickCase> &row) { return std::string(row.param.name); });
+    ::testing::Values(ClickCase{"MarkAdded", "a\nb", ByteOrderMark + "a\nb"},
+                      ClickCase{"MixedBreaksBecomeCrLf", "a\nb\r\nc", ByteOrderMark + "a\r\nb\r\nc"},
+                      ClickCase{"NulSurvives", QByteArray("a\0b", 3), ByteOrderMark + QByteArray("a\0b", 3)}),
+    RowName());
 
 TEST_F(NoteSessionTest, EmptiedEditorWritesTheMarkAlone)
 {
-    const QString note = noteWith("n.txt", kMark + "text\r\nmore");
+    const QString note = noteWith("n.txt", ByteOrderMark + "text\r\nmore");
     open(note);
     QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&editor, Qt::Key_Delete);
-    EXPECT_EQ(readBytes(note), kMark);
+    EXPECT_EQ(readBytes(note), ByteOrderMark);
 }
 
 TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
 {
-    const QString note = noteWith("n.txt", kMark + "locked");
+    const QString note = noteWith("n.txt", ByteOrderMark + "locked");
     open(note);
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
 
@@ -211,7 +215,7 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     ASSERT_EQ(failures.count(), 1);
     const QString message = failures.at(0).at(0).toString();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(note))) << qPrintable(message);
-    EXPECT_EQ(readBytes(note), kMark + "locked");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
 
     QTest::keyClick(&editor, Qt::Key_Y);
     EXPECT_EQ(failures.count(), 2);
@@ -219,34 +223,34 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
 
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
     QTest::keyClick(&editor, Qt::Key_Z);
-    EXPECT_EQ(readBytes(note), kMark + "xyzlocked");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "xyzlocked");
 }
 
 // Another program rewrote the note: its text is kept and the editor stops writing.
 TEST_F(NoteSessionTest, ExternalChangeIsNotOverwritten)
 {
-    const QString note = noteWith("n.txt", kMark + "mine");
+    const QString note = noteWith("n.txt", ByteOrderMark + "mine");
     open(note);
-    writeBytes(note, kMark + "theirs");
+    writeBytes(note, ByteOrderMark + "theirs");
     struct timeval later[2] = {{2000000000, 0}, {2000000000, 0}};
     ASSERT_EQ(::utimes(QFile::encodeName(note).constData(), later), 0);
 
     QTest::keyClick(&editor, Qt::Key_X);
 
-    EXPECT_EQ(readBytes(note), kMark + "theirs");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
     ASSERT_EQ(failures.count(), 1);
     EXPECT_TRUE(failures.at(0).at(0).toString().contains(QStringLiteral("其他程序修改")));
     EXPECT_TRUE(editor.isReadOnly());
     EXPECT_EQ(editor.text(), "xmine") << "the text stays visible";
 
     QTest::keyClick(&editor, Qt::Key_Y);
-    EXPECT_EQ(readBytes(note), kMark + "theirs");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
     EXPECT_GE(refusals.count(), 1);
 }
 
 TEST_F(NoteSessionTest, DeletedNoteIsNotCreatedAgain)
 {
-    const QString note = noteWith("n.txt", kMark + "gone soon");
+    const QString note = noteWith("n.txt", ByteOrderMark + "gone soon");
     open(note);
     ASSERT_TRUE(QFile::remove(note));
 
@@ -260,7 +264,7 @@ TEST_F(NoteSessionTest, DeletedNoteIsNotCreatedAgain)
 
 TEST_F(NoteSessionTest, ForgetNoteStopsWriting)
 {
-    const QString note = noteWith("n.txt", kMark + "kept");
+    const QString note = noteWith("n.txt", ByteOrderMark + "kept");
     open(note);
     session.forgetNote();
 
@@ -268,12 +272,12 @@ TEST_F(NoteSessionTest, ForgetNoteStopsWriting)
     EXPECT_EQ(editor.text(), "kept");
     typeAtEnd("x");
     clickText();
-    EXPECT_EQ(readBytes(note), kMark + "kept");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "kept");
 }
 
 TEST_F(NoteSessionTest, ClearEditorEmptiesAndStopsWriting)
 {
-    const QString note = noteWith("n.txt", kMark + "kept");
+    const QString note = noteWith("n.txt", ByteOrderMark + "kept");
     open(note);
     session.clearEditor();
 
@@ -281,7 +285,7 @@ TEST_F(NoteSessionTest, ClearEditorEmptiesAndStopsWriting)
     EXPECT_FALSE(editor.isUndoAvailable());
     EXPECT_TRUE(editor.isReadOnly());
     session.autosave();
-    EXPECT_EQ(readBytes(note), kMark + "kept");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "kept");
 }
 
 TEST_F(NoteSessionTest, PasteIntoReadOnlyEditorIsRefused)
@@ -302,17 +306,18 @@ TEST_F(NoteSessionTest, LargeNoteEndsWithLatestTextAfterRapidTyping)
     QByteArray body;
     for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
         body += "line " + QByteArray::number(i) + " of a large note\n";
-    const QString note = noteWith("big.txt", kMark + body);
+    const QString note = noteWith("big.txt", ByteOrderMark + body);
     open(note);
 
     QTest::keyClicks(&editor, "hello world");
-    const QByteArray expected = kMark + "hello world" + body;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readBytes(note) == expected; }, 30000));
+    const QByteArray expected = ByteOrderMark + "hello world" + body;
+    (void)QTest::qWaitFor([&] { return readBytes(note) == expected; }, 30000);
+    EXPECT_TRUE(SameBytes(expected, readBytes(note)));
     EXPECT_EQ(failures.count(), 0);
 
     QTest::keyClicks(&editor, "!");
     session.waitForWrites();
-    EXPECT_EQ(readBytes(note), kMark + "hello world!" + body);
+    EXPECT_TRUE(SameBytes(ByteOrderMark + "hello world!" + body, readBytes(note)));
 }
 
 TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
@@ -325,7 +330,7 @@ TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
     QTest::keyClicks(&editor, "abc");
     open(small);
 
-    EXPECT_EQ(readBytes(big), kMark + "abc" + body);
+    EXPECT_TRUE(SameBytes(ByteOrderMark + "abc" + body, readBytes(big)));
     EXPECT_EQ(readBytes(small), "small");
     EXPECT_EQ(editor.text(), "small");
 }

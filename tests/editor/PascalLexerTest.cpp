@@ -1,6 +1,8 @@
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/PascalLexerScan.h"
 
+#include "support/Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +26,7 @@ struct LexCase {
     std::vector<Expect> expects;
 };
 
-std::ostream &operator<<(std::ostream &out, const LexCase &lexCase) { return out << lexCase.name; }
+using testsupport::PrintTo;
 
 std::string replaceAll(std::string text, const std::string &from, const std::string &to)
 {
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"DirectiveSpansLines",
                 "{$IFDEF\nX} 12",
                 {{"{$IFDEF", pascal::Directive}, {"X}", pascal::Directive}, {"12", pascal::Number}}}),
-    [](const ::testing::TestParamInfo<LexCase> &row) { return row.param.name; });
+    testsupport::RowName());
 
 using PascalLexerRestyleTest = LexerFixture;
 

@@ -1,6 +1,8 @@
 #include "library/LibraryRoot.h"
 
-#include "LibraryFixture.h"
+#include "TreeRows.h"
+#include "support/LibraryFixture.h"
+#include "support/Printers.h"
 
 #include <QCoreApplication>
 
@@ -10,16 +12,13 @@ using namespace library;
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct PathRow {
     const char *name;
     QString path;
     QString expected;
 };
-
-void PrintTo(const PathRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class DataRootOf : public testing::TestWithParam<PathRow> {};
 
@@ -33,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, DataRootOf,
                                          PathRow{"root folder", "/quillmere", "/Data/"},
                                          PathRow{"spaces and CJK", "/home/张 三/bin x/q", "/home/张 三/bin x/Data/"},
                                          PathRow{"colon is ordinary", "/a:b/q", "/a:b/Data/"}),
-                         [](const auto &row) { return std::to_string(row.index); });
+                         testsupport::RowName());
 
 TEST(DataRoot, FollowsTheRunningExecutable)
 {
@@ -45,20 +44,27 @@ TEST(DataRoot, FollowsTheRunningExecutable)
     EXPECT_EQ(root, QCoreApplication::applicationDirPath() + QLatin1String("/Data/"));
 }
 
-class NotePath : public testing::TestWithParam<std::pair<QString, bool>> {};
+struct SuffixRow {
+    const char *name;
+    QString path;
+    bool note;
+};
+
+class NotePath : public testing::TestWithParam<SuffixRow> {};
 
 TEST_P(NotePath, OnlyTheExactSuffixCounts)
 {
-    EXPECT_EQ(isNotePath(GetParam().first), GetParam().second) << GetParam().first.toStdString();
+    EXPECT_EQ(isNotePath(GetParam().path), GetParam().note) << GetParam().path.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Suffixes, NotePath,
-                         testing::Values(std::pair{QString("/d/a.txt"), true}, std::pair{QString(".txt"), true},
-                                         std::pair{QString("/d/B.TXT"), false},
-                                         std::pair{QString("/d/a.Txt"), false},
-                                         std::pair{QString("/d/a.txt/"), false},
-                                         std::pair{QString("/d/a.txt.md"), false},
-                                         std::pair{QString("/d/atxt"), false}, std::pair{QString(), false}));
+                         testing::Values(SuffixRow{"note", "/d/a.txt", true}, SuffixRow{"suffix_alone", ".txt", true},
+                                         SuffixRow{"upper_case", "/d/B.TXT", false},
+                                         SuffixRow{"mixed_case", "/d/a.Txt", false},
+                                         SuffixRow{"trailing_slash", "/d/a.txt/", false},
+                                         SuffixRow{"second_suffix", "/d/a.txt.md", false},
+                                         SuffixRow{"no_dot", "/d/atxt", false}, SuffixRow{"empty", "", false}),
+                         testsupport::RowName());
 
 TEST(PathParts, SplitAtTheLastSlash)
 {

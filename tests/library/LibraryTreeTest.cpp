@@ -1,6 +1,8 @@
 #include "library/LibraryTree.h"
 
-#include "LibraryFixture.h"
+#include "TreeRows.h"
+#include "support/LibraryFixture.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 using namespace library;
 
 namespace {
+
+using testsupport::PrintTo;
 
 // Work{a.txt, Sub{b.txt}}, c.txt
 LibraryTree smallTree()
@@ -115,11 +119,6 @@ struct RefusedRow {
     qsizetype nameLength;
 };
 
-void PrintTo(const RefusedRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class RefusedAppend : public testing::TestWithParam<RefusedRow> {};
 
 TEST_P(RefusedAppend, ChangesNothing)
@@ -138,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedRow{"ParentWhoseSubtreeIsComplete", 2, 3},
                     RefusedRow{"LeafThatIsNotLast", 1, 3},
                     RefusedRow{"NameTooLong", NoNode, qsizetype(LibraryTree::MaxNameLength) + 1}),
-    [](const auto &row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST(LibraryTree, ChildOutOfRangeIsNoNode)
 {

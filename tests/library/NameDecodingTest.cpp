@@ -1,6 +1,8 @@
 #include "library/NameDecoding.h"
 
-#include "LibraryFixture.h"
+#include "TreeRows.h"
+#include "support/LibraryFixture.h"
+#include "support/Printers.h"
 
 #include <QFile>
 
@@ -12,15 +14,12 @@ using library::NameDecoder;
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct BytesRow {
     const char *name;
     std::string bytes;
 };
-
-void PrintTo(const BytesRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class NameDecoding : public testing::TestWithParam<BytesRow> {};
 
@@ -45,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesRow{"TruncatedAtTheEnd", "a.txt\xE8"}, BytesRow{"Overlong", "a\xC0\xAF" "b"},
                     BytesRow{"EncodedSurrogate", "a\xED\xA0\x80" "b"},
                     BytesRow{"BeyondTheLastCodePoint", "a\xF4\x90\x80\x80" "b"}),
-    [](const auto &row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST(NameDecodingOfAByteOrderMark, KeepsItAsPartOfTheName)
 {

@@ -2,7 +2,9 @@
 
 #include "library/LibraryScan.h"
 
-#include "LibraryFixture.h"
+#include "TreeRows.h"
+#include "support/LibraryFixture.h"
+#include "support/Printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,8 @@
 using namespace library;
 
 namespace {
+
+using testsupport::PrintTo;
 
 TEST(CollectNodePaths, EntryIBelongsToNodeI)
 {
@@ -75,11 +79,6 @@ struct MarkerRow {
     std::function<void(const LibraryFixture &)> build;
     QStringList expected; // describeIcons rows
 };
-
-void PrintTo(const MarkerRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class Markers : public testing::TestWithParam<MarkerRow> {};
 
@@ -150,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerRow{"Deeper",
                   [](auto &lib) { lib.file("Work/Sub/n.txt"); lib.file("Work/Sub/n_Attachments/x"); },
                   {"Work/ 0", "Work/Sub/ 0", "Work/Sub/n.txt 2", "Work/Sub/n_Attachments/ 0"}}),
-    [](const auto &row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST(MarkNodeIcons, ANodeGoneSinceTheScanKeepsItsIcon)
 {

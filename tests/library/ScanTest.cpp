@@ -1,6 +1,8 @@
 #include "library/LibraryScan.h"
 
-#include "LibraryFixture.h"
+#include "TreeRows.h"
+#include "support/LibraryFixture.h"
+#include "support/Printers.h"
 
 #include <QFile>
 
@@ -13,6 +15,8 @@
 using namespace library;
 
 namespace {
+
+using testsupport::PrintTo;
 
 LibraryTree scan(const QString &folder, IncludeNotes includeNotes = IncludeNotes::Yes)
 {
@@ -78,11 +82,6 @@ struct OrderRow {
     QStringList expected;
 };
 
-void PrintTo(const OrderRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class SiblingOrder : public testing::TestWithParam<OrderRow> {};
 
 TEST_P(SiblingOrder, IsOrdinalOverUpperCasedCodeUnits)
@@ -116,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderRow{"BeyondAscii",
                  {"ｚ.txt", "𠀀.txt", "한국.txt", "日本.txt", "中文.txt", "ω.txt", "Ω.txt", "éa.txt", "ez.txt"},
                  {"ez.txt", "éa.txt", "Ω.txt", "ω.txt", "中文.txt", "日本.txt", "한국.txt", "𠀀.txt", "ｚ.txt"}}),
-    [](const auto &row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST(ScanFolder, NamesKeepEveryCharacter)
 {

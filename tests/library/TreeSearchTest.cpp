@@ -1,12 +1,16 @@
 #include "library/TreeSearch.h"
 
-#include "LibraryFixture.h"
+#include "TreeRows.h"
+#include "support/LibraryFixture.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
 using namespace library;
 
 namespace {
+
+using testsupport::PrintTo;
 
 // Work{notes.txt, plan.txt, Deep{Deeper{plan.txt.bak.txt}}}, myplan.txt, 计划.txt
 LibraryTree searchTree()
@@ -28,11 +32,6 @@ struct SearchRow {
     NodeIndex expected;
 };
 
-void PrintTo(const SearchRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class FindFirstNode : public testing::TestWithParam<SearchRow> {};
 
 TEST_P(FindFirstNode, FindsTheFirstMatchInPreOrder)
@@ -50,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FindFirstNode,
                                          SearchRow{"NoWildcards", "*.txt", NoNode},
                                          SearchRow{"EmptyText", "", NoNode},
                                          SearchRow{"NoMatch", "nothing", NoNode}),
-                         [](const auto &row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 TEST(FindFirstNodeInAnEmptyTree, FindsNothing)
 {

@@ -1,6 +1,9 @@
 #include "ui/look/Pictures.h"
 #include "ui/look/Style.h"
 
+#include "support/Bytes.h"
+#include "support/Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -28,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct PictureRow {
     const char *name;
@@ -102,12 +107,6 @@ QImage render(const QIcon &icon, int size, qreal ratio = 1.0)
     return icon.pixmap(QSize(size, size), ratio).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row> &row)
-{
-    return row.param.name;
-}
-
 class PictureTest : public ::testing::TestWithParam<PictureRow> {};
 
 TEST_P(PictureTest, RendersAtEverySizeAndScreenScale)
@@ -143,7 +142,7 @@ TEST_P(PictureTest, ShowsItsColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureTest, ::testing::ValuesIn(pictureRows()),
-                         rowName<PictureRow>);
+                         testsupport::RowName());
 
 TEST(Pictures, AreAllDifferent)
 {
@@ -374,9 +373,7 @@ TEST_P(MissingSheetTest, ReportsTheErrorAndKeepsTheStandardLook)
 QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
 {
     const QString path = dir.filePath(QStringLiteral("TurquoiseGray.qss"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    testsupport::writeBytes(path, bytes);
     return path;
 }
 
@@ -390,6 +387,6 @@ INSTANTIATE_TEST_SUITE_P(
         MissingSheetRow{"emptyFile", [](const QTemporaryDir &dir) { return writeFile(dir, QByteArray()); }},
         MissingSheetRow{"blankFile", [](const QTemporaryDir &dir) { return writeFile(dir, "\r\n  \n"); }},
         MissingSheetRow{"folder", [](const QTemporaryDir &dir) { return dir.path(); }}),
-    rowName<MissingSheetRow>);
+    testsupport::RowName());
 
 } // namespace

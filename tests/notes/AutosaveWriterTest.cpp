@@ -34,7 +34,7 @@ TEST(AutosaveWriter, WritesTheSnapshotInTheNotesFormAndReportsTheWrittenFile)
 
     EXPECT_FALSE(writer.isBusy());
     ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().toStdString();
-    EXPECT_EQ(fileBytes(path), hex("EF BB BF 6F 6E 65 0D 74 77 6F"));
+    EXPECT_EQ(readBytes(path), hex("EF BB BF 6F 6E 65 0D 74 77 6F"));
     EXPECT_EQ(outcome.identity, FileIdentity::of(path));
     EXPECT_TRUE(outcome.identity.exists);
 }
@@ -52,7 +52,7 @@ TEST(AutosaveWriter, AFailedWriteKeepsTheNoteAndCarriesTheReason)
     EXPECT_FALSE(outcome.result.ok());
     EXPECT_TRUE(outcome.result.error().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)))
         << outcome.result.error().toStdString();
-    EXPECT_EQ(fileBytes(path), hex("EF BB BF 6F 6C 64"));
+    EXPECT_EQ(readBytes(path), hex("EF BB BF 6F 6C 64"));
 }
 
 TEST(AutosaveWriter, AnOutcomeIsTakenOnce)
@@ -65,7 +65,7 @@ TEST(AutosaveWriter, AnOutcomeIsTakenOnce)
         std::this_thread::yield();
     EXPECT_FALSE(writer.isBusy());
     EXPECT_FALSE(writer.takeIfFinished().has_value());
-    EXPECT_EQ(fileBytes(path), hex("EF BB BF 78"));
+    EXPECT_EQ(readBytes(path), hex("EF BB BF 78"));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 namespace notes::test {
 namespace {
 
+using testsupport::PrintTo;
+
 struct Decoded {
     bool ok = false;
     QByteArray text;
@@ -153,11 +155,6 @@ struct Straddle {
     LineBreak form;
 };
 
-void PrintTo(const Straddle &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class ChunkBoundary : public ::testing::TestWithParam<Straddle> {
 protected:
     NoteFolder m_folder;
@@ -168,7 +165,7 @@ protected:
 TEST_P(ChunkBoundary, CharacterOrBreakAcrossTheChunkEndReadsWhole)
 {
     const Straddle &row = GetParam();
-    for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+    for (const QByteArray &mark : {QByteArray(), ByteOrderMark}) {
         for (qsizetype before = 0; before <= row.onDisk.size(); ++before) {
             SCOPED_TRACE("bytes before the chunk end: " + std::to_string(before)
                          + ", mark: " + std::to_string(mark.size()));
@@ -176,13 +173,13 @@ TEST_P(ChunkBoundary, CharacterOrBreakAcrossTheChunkEndReadsWhole)
             const QString path = m_folder.writeFile(QStringLiteral("big.txt"), mark + filler + row.onDisk + "yz");
             NoteText note;
             ASSERT_EQ(readNote(path, note).error(), QString());
-            EXPECT_TRUE(note.text == filler + row.text + "yz");
+            EXPECT_TRUE(SameBytes(filler + row.text + "yz", note.text));
             EXPECT_EQ(note.form, row.form);
 
             Collect sink;
             const base::Result<LineBreak> result = readNote(path, sink);
             ASSERT_TRUE(result.ok());
-            EXPECT_TRUE(sink.text == note.text);
+            EXPECT_TRUE(SameBytes(note.text, sink.text));
             EXPECT_EQ(sink.reserved, std::size_t(mark.size() + filler.size() + row.onDisk.size() + 2));
         }
     }
@@ -195,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Straddle{"crLf", "\r\n", "\n", LineBreak::Dos},
                       Straddle{"lineSeparator", hex("E2 80 A8"), "\n", LineBreak::Unicode},
                       Straddle{"lineSeparatorCrLf", hex("E2 80 A8 0D 0A"), "\n", LineBreak::Unicode}),
-    [](const auto &row) { return row.param.name; });
+    testsupport::RowName());
 
 TEST(ChunkBoundary, SequenceCutByTheChunkEndAndNeverFinishedFails)
 {
@@ -207,20 +204,20 @@ TEST(ChunkBoundary, SequenceCutByTheChunkEndAndNeverFinishedFails)
 
     EXPECT_NE(readNote(cutThenText, note).error(), QString());
     EXPECT_NE(readNote(cutAtEnd, note).error(), QString());
-    EXPECT_EQ(note.text, QByteArray());
+    EXPECT_TRUE(SameBytes(QByteArray(), note.text));
 }
 
 TEST(ChunkBoundary, ManyChunksOfDosLinesMatchPlainReplacement)
 {
     const NoteFolder folder;
-    QByteArray onDisk = "\xEF\xBB\xBF";
+    QByteArray onDisk = ByteOrderMark;
     for (int line = 0; onDisk.size() < qsizetype(3 * readChunkSize); ++line)
         onDisk += QByteArray(line % 97, 'a') + QByteArray("中文").repeated(line % 7) + "\r\n";
     const QString path = folder.writeFile(QStringLiteral("many.txt"), onDisk);
     NoteText note;
 
     ASSERT_EQ(readNote(path, note).error(), QString());
-    EXPECT_TRUE(note.text == onDisk.mid(3).replace("\r\n", "\n"));
+    EXPECT_TRUE(SameBytes(onDisk.mid(3).replace("\r\n", "\n"), note.text));
     EXPECT_EQ(note.form, LineBreak::Dos);
 }
 

@@ -1,17 +1,6 @@
 #include "NoteFixture.h"
 
 #include <QDir>
-#include <QFile>
-
-void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out << '[' << bytes.toHex(' ').constData() << ']';
-}
-
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace notes {
 
@@ -55,9 +44,7 @@ QString NoteFolder::path(const QString &name) const
 QString NoteFolder::writeFile(const QString &name, const QByteArray &bytes) const
 {
     const QString filePath = path(name);
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("Cannot write the fixture %s", qPrintable(filePath));
+    testsupport::writeBytes(filePath, bytes);
     return filePath;
 }
 
@@ -65,14 +52,6 @@ QStringList NoteFolder::entries() const
 {
     return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                         QDir::Name);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
 }
 
 } // namespace notes::test

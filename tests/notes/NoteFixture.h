@@ -9,10 +9,8 @@
 
 #include "notes/NoteFile.h"
 #include "notes/Utf8.h"
-
-// Let failures show bytes as hexadecimal pairs and text as text.
-void PrintTo(const QByteArray &bytes, std::ostream *out);
-void PrintTo(const QString &text, std::ostream *out);
+#include "support/Bytes.h"
+#include "support/Printers.h"
 
 namespace notes {
 // Lets failures print the form by name.
@@ -21,6 +19,10 @@ void PrintTo(NoteDecoder::Engine engine, std::ostream *out);
 } // namespace notes
 
 namespace notes::test {
+
+using testsupport::ByteOrderMark;
+using testsupport::readBytes;
+using testsupport::SameBytes;
 
 // Bytes written as hexadecimal pairs, spaces allowed: "EF BB BF 61".
 QByteArray hex(const char *pairs);
@@ -35,7 +37,5 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-QByteArray fileBytes(const QString &path);
 
 } // namespace notes::test

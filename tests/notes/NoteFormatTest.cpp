@@ -10,6 +10,8 @@
 namespace notes::test {
 namespace {
 
+using testsupport::PrintTo;
+
 struct FormatCase {
     std::string name;
     QByteArray onDisk;
@@ -18,18 +20,12 @@ struct FormatCase {
     QByteArray written;
 };
 
-void PrintTo(const FormatCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 std::vector<FormatCase> formatCases()
 {
-    const QByteArray mark = hex("EF BB BF");
     return {
-        {"emptyFile", {}, {}, LineBreak::Dos, mark},
-        {"markAlone", mark, {}, LineBreak::Dos, mark},
-        {"oneLine", "a", "a", LineBreak::Dos, mark + "a"},
+        {"emptyFile", {}, {}, LineBreak::Dos, ByteOrderMark},
+        {"markAlone", ByteOrderMark, {}, LineBreak::Dos, ByteOrderMark},
+        {"oneLine", "a", "a", LineBreak::Dos, ByteOrderMark + "a"},
         {"dosWithFinalBreak", hex("61 0D 0A 62 0D 0A"), "a\nb\n", LineBreak::Dos, hex("EF BB BF 61 0D 0A 62 0D 0A")},
         {"unix", hex("61 0A 62"), "a\nb", LineBreak::Unix, hex("EF BB BF 61 0A 62")},
         {"macWithFinalBreak", hex("61 0D 62 0D"), "a\nb\n", LineBreak::Mac, hex("EF BB BF 61 0D 62 0D")},
@@ -61,7 +57,7 @@ std::vector<FormatCase> formatCases()
          hex("EF BB BF ED 9F BF EE 80 80")},
         {"longAsciiRunsCrossWords", "0123456789abcdef\r\n0123456\r\n01234567890123456789",
          "0123456789abcdef\n0123456\n01234567890123456789", LineBreak::Dos,
-         mark + "0123456789abcdef\r\n0123456\r\n01234567890123456789"},
+         ByteOrderMark + "0123456789abcdef\r\n0123456\r\n01234567890123456789"},
     };
 }
 
@@ -83,21 +79,16 @@ TEST_P(NoteFormat, ReadsTextAndFormThenWritesBytesBack)
 
     const base::Result<> written = writeNote(path, note.text, note.form);
     ASSERT_TRUE(written.ok()) << written.error().toStdString();
-    EXPECT_EQ(fileBytes(path), row.written);
+    EXPECT_EQ(readBytes(path), row.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, NoteFormat, ::testing::ValuesIn(formatCases()),
-                         [](const auto &row) { return row.param.name; });
+                         testsupport::RowName());
 
 struct BadCase {
     std::string name;
     QByteArray onDisk;
 };
-
-void PrintTo(const BadCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 std::vector<BadCase> badCases()
 {
@@ -152,7 +143,7 @@ TEST_P(BadNote, FailsAndKeepsThePreviousText)
 }
 
 INSTANTIATE_TEST_SUITE_P(IllFormed, BadNote, ::testing::ValuesIn(badCases()),
-                         [](const auto &row) { return row.param.name; });
+                         testsupport::RowName());
 
 TEST(NoteRead, FailedReadThenWriteKeepsTheEarlierForm)
 {
@@ -165,7 +156,7 @@ TEST(NoteRead, FailedReadThenWriteKeepsTheEarlierForm)
     EXPECT_NE(readNote(badNote, note).error(), QString());
     ASSERT_TRUE(writeNote(unixNote, note.text + "\nc", note.form).ok());
 
-    EXPECT_EQ(fileBytes(unixNote), QByteArray("\xEF\xBB\xBF" "a\nb\nc"));
+    EXPECT_EQ(readBytes(unixNote), ByteOrderMark + "a\nb\nc");
 }
 
 TEST(NoteRead, MissingFileFailsWithTheSystemReason)

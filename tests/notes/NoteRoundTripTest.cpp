@@ -8,6 +8,8 @@
 namespace notes::test {
 namespace {
 
+using testsupport::PrintTo;
+
 struct Text {
     std::string name;
     QByteArrayList lines;
@@ -19,21 +21,14 @@ struct Break {
     LineBreak form;
 };
 
-void PrintTo(const Text &text, std::ostream *out)
-{
-    *out << text.name;
-}
-
-void PrintTo(const Break &lineBreak, std::ostream *out)
-{
-    *out << lineBreak.name;
-}
-
 enum class Mark { Without, With };
 
-using RoundTrip = std::tuple<Text, Break, Mark>;
+void PrintTo(Mark mark, std::ostream *out)
+{
+    *out << (mark == Mark::With ? "mark" : "noMark");
+}
 
-const QByteArray mark = "\xEF\xBB\xBF";
+using RoundTrip = std::tuple<Text, Break, Mark>;
 
 std::vector<Text> texts()
 {
@@ -73,7 +68,7 @@ TEST_P(NoteRoundTrip, WritesBackTheBytesItRead)
 {
     const auto &[text, lineBreak, withMark] = GetParam();
     const QByteArray joined = text.lines.join(lineBreak.separator);
-    const QString path = m_folder.writeFile(QStringLiteral("note.txt"), (withMark == Mark::With ? mark : "") + joined);
+    const QString path = m_folder.writeFile(QStringLiteral("note.txt"), (withMark == Mark::With ? ByteOrderMark : "") + joined);
     NoteText note;
 
     ASSERT_EQ(readNote(path, note).error(), QString());
@@ -81,7 +76,7 @@ TEST_P(NoteRoundTrip, WritesBackTheBytesItRead)
     EXPECT_EQ(note.form, text.lines.size() > 1 ? lineBreak.form : LineBreak::Dos);
 
     ASSERT_TRUE(writeNote(path, note.text, note.form).ok());
-    EXPECT_EQ(fileBytes(path), mark + joined);
+    EXPECT_EQ(readBytes(path), ByteOrderMark + joined);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, NoteRoundTrip,

@@ -19,20 +19,17 @@
 namespace notes::test {
 namespace {
 
+using testsupport::PrintTo;
+
 struct WriteFailure {
     std::string name;
     std::function<QString(const NoteFolder &)> prepare; // makes the situation, returns the note's path
     QString reason;
 };
 
-void PrintTo(const WriteFailure &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 QString readOnlyNote(const NoteFolder &folder, const QString &name)
 {
-    const QString path = folder.writeFile(name, "\xEF\xBB\xBF" "old");
+    const QString path = folder.writeFile(name, ByteOrderMark + "old");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     return path;
 }
@@ -69,18 +66,18 @@ TEST_P(NoteWriteFailure, FailsWithTheReasonAndLeavesTheFolderAsItWas)
 {
     const QString path = GetParam().prepare(m_folder);
     const QStringList entriesBefore = m_folder.entries();
-    const QByteArray bytesBefore = fileBytes(path);
+    const QByteArray bytesBefore = readBytes(path);
 
     const base::Result<> result = writeNote(path, QByteArray("new\ntext"), LineBreak::Dos);
 
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, GetParam().reason));
     EXPECT_EQ(m_folder.entries(), entriesBefore); // no temporary file left behind, nothing created
-    EXPECT_EQ(fileBytes(path), bytesBefore);
+    EXPECT_EQ(readBytes(path), bytesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoteWriteFailure, ::testing::ValuesIn(writeFailures()),
-                         [](const auto &row) { return row.param.name; });
+                         testsupport::RowName());
 
 // Lowers the largest file size this process may write, so a write fails part-way as on a full disk.
 class FileSizeLimit {
@@ -108,7 +105,7 @@ private:
 TEST(NoteWrite, FailureWhileWritingKeepsTheOldBytesAndLeavesNoTemporaryFile)
 {
     const NoteFolder folder;
-    const QString path = folder.writeFile(QStringLiteral("note.txt"), "\xEF\xBB\xBF" "old");
+    const QString path = folder.writeFile(QStringLiteral("note.txt"), ByteOrderMark + "old");
     const QByteArray big = QByteArray("line\n").repeated(200000);
     base::Result<> result;
     {
@@ -118,7 +115,7 @@ TEST(NoteWrite, FailureWhileWritingKeepsTheOldBytesAndLeavesNoTemporaryFile)
 
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error(), QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
-    EXPECT_EQ(fileBytes(path), QByteArray("\xEF\xBB\xBF" "old"));
+    EXPECT_TRUE(SameBytes(ByteOrderMark + "old", readBytes(path))); // a part-written note would be 64 KiB
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("note.txt")});
 }
 
@@ -133,7 +130,7 @@ TEST(NoteWrite, LinkedNoteStaysALinkAndItsTargetGetsTheText)
 
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
-    EXPECT_EQ(fileBytes(target), QByteArray("\xEF\xBB\xBF" "new"));
+    EXPECT_EQ(readBytes(target), ByteOrderMark + "new");
 }
 
 TEST(NoteWrite, ExistingNoteKeepsItsPermissions)
@@ -146,7 +143,7 @@ TEST(NoteWrite, ExistingNoteKeepsItsPermissions)
     ASSERT_TRUE(writeNote(path, QByteArray("new"), LineBreak::Dos).ok());
 
     EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), unusual);
-    EXPECT_EQ(fileBytes(path), QByteArray("\xEF\xBB\xBF" "new"));
+    EXPECT_EQ(readBytes(path), ByteOrderMark + "new");
 }
 
 TEST(NoteWrite, MissingNoteIsCreatedWithTheMarkAlone)
@@ -156,7 +153,7 @@ TEST(NoteWrite, MissingNoteIsCreatedWithTheMarkAlone)
 
     ASSERT_TRUE(writeNote(path, QByteArray(), LineBreak::Dos).ok());
 
-    EXPECT_EQ(fileBytes(path), QByteArray("\xEF\xBB\xBF"));
+    EXPECT_EQ(readBytes(path), ByteOrderMark);
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("new.txt")});
 }
 
@@ -175,13 +172,18 @@ TEST(NoteWrite, BigTextGetsEveryBreakConverted)
         SCOPED_TRACE(separator.toHex().toStdString());
         const QString path = folder.path(QStringLiteral("big.txt"));
         ASSERT_TRUE(writeNote(path, text, form).ok());
-        EXPECT_TRUE(fileBytes(path) == "\xEF\xBB\xBF" + QByteArray(text).replace("\n", separator));
+        EXPECT_TRUE(SameBytes(ByteOrderMark + QByteArray(text).replace("\n", separator), readBytes(path)));
     }
 }
 
 using Expand = std::size_t (*)(const char *, std::size_t, char *, const Separator &);
 
-class LineFeedExpansion : public ::testing::TestWithParam<std::pair<std::string, Expand>> {};
+struct ExpandEngine {
+    const char *name;
+    Expand expand;
+};
+
+class LineFeedExpansion : public ::testing::TestWithParam<ExpandEngine> {};
 
 // Texts of every length around the 32-byte blocks, with LFs in runs, at block edges and nowhere.
 TEST_P(LineFeedExpansion, MatchesPlainReplacement)
@@ -195,17 +197,17 @@ TEST_P(LineFeedExpansion, MatchesPlainReplacement)
             for (char &byte : text)
                 byte = "\n\nab\xE4\r"[random() % 6];
             std::vector<char> out(std::size_t(length) * separator.size + expandSlack);
-            const std::size_t produced = GetParam().second(text.constData(), text.size(), out.data(), separator);
-            ASSERT_EQ(QByteArray(out.data(), qsizetype(produced)), QByteArray(text).replace('\n', replacement))
+            const std::size_t produced = GetParam().expand(text.constData(), text.size(), out.data(), separator);
+            ASSERT_TRUE(SameBytes(QByteArray(text).replace('\n', replacement), QByteArray(out.data(), qsizetype(produced))))
                 << "length " << length;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LineFeedExpansion,
-                         ::testing::Values(std::pair{std::string("portable"), Expand(expandLineFeedsPortable)},
-                                           std::pair{std::string("fastest"), Expand(expandLineFeeds)}),
-                         [](const auto &row) { return row.param.first; });
+                         ::testing::Values(ExpandEngine{"portable", expandLineFeedsPortable},
+                                           ExpandEngine{"fastest", expandLineFeeds}),
+                         testsupport::RowName());
 
 } // namespace
 } // namespace notes::test

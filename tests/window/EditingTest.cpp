@@ -8,16 +8,17 @@
 
 namespace {
 
-using ::PrintTo; // rows print by name
+using testsupport::ByteOrderMark;
+using testsupport::PrintTo;
+using testsupport::RowName;
 
-const QByteArray Mark = "\xEF\xBB\xBF";
 const QString Loaded = QStringLiteral("加载完成...");
 
 class Editing : public WindowTest {
 protected:
     void SetUp() override
     {
-        writeFile(QStringLiteral("a.txt"), Mark + "alpha\r\nbeta");
+        writeFile(QStringLiteral("a.txt"), ByteOrderMark + "alpha\r\nbeta");
         writeFile(QStringLiteral("Work/2020/plan.txt"), "plan\n");
         makeFolder(QStringLiteral("x.txt"));
         writeFile(QStringLiteral("gbk.txt"), "\xD6\xD0\xCE\xC4");
@@ -57,7 +58,7 @@ TEST_P(ClickOnNote, ReadsItAndOffersTheNoteCommands)
 INSTANTIATE_TEST_SUITE_P(Window, ClickOnNote,
                          ::testing::Values(NoteClick{"TopLevel", QStringLiteral("a.txt"), QStringLiteral("alpha\nbeta")},
                                            NoteClick{"Nested", QStringLiteral("Work/2020/plan.txt"), QStringLiteral("plan\n")}),
-                         ParamName{});
+                         RowName());
 
 TEST_F(Editing, FolderClickKeepsTheTextReadOnlyAndOffersTheFolderCommands)
 {
@@ -69,7 +70,7 @@ TEST_F(Editing, FolderClickKeepsTheTextReadOnlyAndOffersTheFolderCommands)
     EXPECT_EQ(editor()->text(), QStringLiteral("alpha\nbeta"));
     EXPECT_TRUE(editor()->isReadOnly());
     typeInEditor(QStringLiteral("zz"));
-    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "alpha\r\nbeta");
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), ByteOrderMark + "alpha\r\nbeta");
     EXPECT_EQ(editor()->text(), QStringLiteral("alpha\nbeta"));
     // The refused keys are not lost without a word: the status bar says why.
     EXPECT_EQ(status(0), QStringLiteral("只读:请在左侧目录树中点击笔记后再编辑"));
@@ -79,7 +80,7 @@ TEST_F(Editing, EmptyAreaClickReadsTheCurrentNoteAgain)
 {
     clickNode(QStringLiteral("a.txt"));
     editor()->setCursorPosition(1, 2);
-    writeFile(QStringLiteral("a.txt"), Mark + "fresh");
+    writeFile(QStringLiteral("a.txt"), ByteOrderMark + "fresh");
     clickEmptyTreeArea();
     EXPECT_EQ(editor()->text(), QStringLiteral("fresh"));
     int line = -1, column = -1;
@@ -105,7 +106,7 @@ TEST_F(Editing, FolderNamedLikeANoteFailsToReadAndKeepsTheItems)
     EXPECT_EQ(m_form->currentPath(), root() + QStringLiteral("x.txt"));
     EXPECT_EQ(status(0), Loaded);
     expectItems(false);
-    EXPECT_TRUE(m_dialogs->shown.isEmpty());
+    EXPECT_TRUE(m_log.isEmpty());
     EXPECT_TRUE(QFileInfo(root() + QStringLiteral("x.txt")).isDir());
 }
 
@@ -117,7 +118,7 @@ TEST_P(UnreadableNote, EmptiesTheEditorSilentlyAndNeverWritesIt)
     const QByteArray before = readFile(name);
     clickNode(QStringLiteral("a.txt"));
     clickNode(name);
-    EXPECT_TRUE(m_dialogs->shown.isEmpty());
+    EXPECT_TRUE(m_log.isEmpty());
     EXPECT_EQ(m_form->currentPath(), root() + name);
     EXPECT_EQ(status(1), root() + name);
     EXPECT_EQ(status(0), Loaded);
@@ -128,7 +129,8 @@ TEST_P(UnreadableNote, EmptiesTheEditorSilentlyAndNeverWritesIt)
     EXPECT_EQ(readFile(name), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, UnreadableNote, ::testing::Values("gbk.txt", "utf16.txt"));
+INSTANTIATE_TEST_SUITE_P(Window, UnreadableNote, ::testing::Values("gbk.txt", "utf16.txt"),
+                         [](const auto &row) { return testsupport::testName(row.param); });
 
 TEST_F(Editing, DeletedNoteIsNotCreatedAgainByAClick)
 {
@@ -157,10 +159,10 @@ TEST_P(TypingWrites, TheMarkAndTheNotesOwnBreaks)
 
 INSTANTIATE_TEST_SUITE_P(
     Window, TypingWrites,
-    ::testing::Values(BreakForm{"Lf", "a\nb", Mark + "Xa\nb"}, BreakForm{"Cr", "a\rb\r", Mark + "Xa\rb\r"},
-                      BreakForm{"CrLf", Mark + "a\r\nb", Mark + "Xa\r\nb"},
-                      BreakForm{"LineSeparator", "a\xE2\x80\xA8" "b", Mark + "Xa\xE2\x80\xA8" "b"}),
-    ParamName{});
+    ::testing::Values(BreakForm{"Lf", "a\nb", ByteOrderMark + "Xa\nb"}, BreakForm{"Cr", "a\rb\r", ByteOrderMark + "Xa\rb\r"},
+                      BreakForm{"CrLf", ByteOrderMark + "a\r\nb", ByteOrderMark + "Xa\r\nb"},
+                      BreakForm{"LineSeparator", "a\xE2\x80\xA8" "b", ByteOrderMark + "Xa\xE2\x80\xA8" "b"}),
+    RowName());
 
 TEST_F(Editing, AMouseClickAloneRewritesTheNote)
 {
@@ -168,7 +170,7 @@ TEST_F(Editing, AMouseClickAloneRewritesTheNote)
     m_form->ToolButton3Click();
     clickNode(QStringLiteral("mixed.txt"));
     QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
-    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("mixed.txt")), Mark + "a\r\nb\r\nc");
+    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("mixed.txt")), ByteOrderMark + "a\r\nb\r\nc");
 }
 
 TEST_F(Editing, AnEmptiedNoteIsTheMarkAlone)
@@ -177,7 +179,7 @@ TEST_F(Editing, AnEmptiedNoteIsTheMarkAlone)
     editor()->setFocus();
     QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor(), Qt::Key_Delete);
-    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("a.txt")), Mark);
+    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("a.txt")), ByteOrderMark);
 }
 
 TEST_F(Editing, AReadOnlyNoteShowsTheErrorOnEveryReleaseAndKeepsItsBytes)
@@ -185,11 +187,11 @@ TEST_F(Editing, AReadOnlyNoteShowsTheErrorOnEveryReleaseAndKeepsItsBytes)
     QFile::setPermissions(root() + QStringLiteral("a.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     clickNode(QStringLiteral("a.txt"));
     typeInEditor(QStringLiteral("X"));
-    const QString error = QStringLiteral("error: Cannot create file \"%1\". Permission denied").arg(root() + QStringLiteral("a.txt"));
-    EXPECT_EVENTUALLY_EQ(m_dialogs->shown.count(error), 1);
+    const QString error = QStringLiteral("error Cannot create file \"%1\". Permission denied").arg(root() + QStringLiteral("a.txt"));
+    EXPECT_EVENTUALLY_EQ(m_log.count(error), 1);
     typeInEditor(QStringLiteral("Y"));
-    EXPECT_EVENTUALLY_EQ(m_dialogs->shown.count(error), 2);
-    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "alpha\r\nbeta");
+    EXPECT_EVENTUALLY_EQ(m_log.count(error), 2);
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), ByteOrderMark + "alpha\r\nbeta");
 }
 
 TEST_F(Editing, NothingIsWrittenAfterARefresh)
@@ -199,7 +201,7 @@ TEST_F(Editing, NothingIsWrittenAfterARefresh)
     EXPECT_EQ(m_form->currentPath(), QString());
     EXPECT_EQ(editor()->text(), QStringLiteral("alpha\nbeta"));
     typeInEditor(QStringLiteral("X"));
-    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "alpha\r\nbeta");
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), ByteOrderMark + "alpha\r\nbeta");
     EXPECT_EQ(status(1), root() + QStringLiteral("a.txt"));
     for (const char *name : {"N1", "N2", "N3", "N4", "N5", "N6", "N10", "N18", "XT1"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
@@ -212,7 +214,7 @@ TEST_F(Editing, PasteWithAnEmptyClipboardStillWrites)
     clickNode(QStringLiteral("plain.txt"));
     QGuiApplication::clipboard()->clear();
     m_form->ToolButton6Click();
-    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("plain.txt")), Mark + "abc");
+    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("plain.txt")), ByteOrderMark + "abc");
 }
 
 TEST_F(Editing, PasteInsertsTheClipboardAndWrites)
@@ -220,7 +222,7 @@ TEST_F(Editing, PasteInsertsTheClipboardAndWrites)
     clickNode(QStringLiteral("a.txt"));
     QGuiApplication::clipboard()->setText(QStringLiteral("中文"));
     m_form->ToolButton6Click();
-    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("a.txt")), Mark + "中文alpha\r\nbeta");
+    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("a.txt")), ByteOrderMark + "中文alpha\r\nbeta");
 }
 
 TEST_F(Editing, CopyAllInAnEmptyEditorLeavesTheClipboard)
@@ -259,10 +261,10 @@ class Search : public WindowTest {
 protected:
     void SetUp() override
     {
-        writeFile(QStringLiteral("Jobs/plan.txt"), Mark);
-        writeFile(QStringLiteral("myplan.txt"), Mark);
-        writeFile(QStringLiteral("Deep/A/B/deepnote.txt"), Mark);
-        writeFile(QStringLiteral("Top/inside.txt"), Mark);
+        writeFile(QStringLiteral("Jobs/plan.txt"), ByteOrderMark);
+        writeFile(QStringLiteral("myplan.txt"), ByteOrderMark);
+        writeFile(QStringLiteral("Deep/A/B/deepnote.txt"), ByteOrderMark);
+        writeFile(QStringLiteral("Top/inside.txt"), ByteOrderMark);
         openWindow();
     }
     QString selectedName() const
@@ -288,7 +290,7 @@ TEST_P(SearchTable, SelectsTheFirstMatchInPreOrder)
     searchBox()->setEditText(c.text);
     m_form->ToolButton4Click();
     EXPECT_EQ(selectedName(), c.selected);
-    EXPECT_EQ(m_dialogs->shown, c.message ? QStringList{QStringLiteral("message: 请输入查询关键词.")} : QStringList{});
+    EXPECT_EQ(m_log, c.message ? QStringList{QStringLiteral("message 请输入查询关键词.")} : QStringList{});
     if (!c.expanded.isEmpty()) {
         EXPECT_TRUE(tree()->isExpanded(nodeAt(c.expanded)));
     }
@@ -308,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"EmptyBox", QString(), QString(), QString(), true},
         SearchCase{"ThreeLevelsDown", QStringLiteral("deepnote"), QStringLiteral("deepnote.txt"), QStringLiteral("Deep/A/B"), false},
         SearchCase{"TopLevelFolderOpened", QStringLiteral("Top"), QStringLiteral("Top"), QStringLiteral("Top"), false}),
-    ParamName{});
+    RowName());
 
 TEST_F(Search, EnterInTheBoxRunsIt)
 {
@@ -325,7 +327,7 @@ TEST_F(Search, DoubleClickEmptiesTheBox)
     QTest::mouseDClick(searchBox()->lineEdit(), Qt::LeftButton);
     EXPECT_EQ(searchBox()->currentText(), QString());
     m_form->ToolButton4Click();
-    EXPECT_EQ(m_dialogs->shown, QStringList{QStringLiteral("message: 请输入查询关键词.")});
+    EXPECT_EQ(m_log, QStringList{QStringLiteral("message 请输入查询关键词.")});
 }
 
 TEST_F(Search, ExpandAllThenCollapseRebuildsClosed)

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         makeFolder(QStringLiteral("Work"));
-        writeFile(QStringLiteral("Work/plan.txt"), "\xEF\xBB\xBFplan");
+        writeFile(QStringLiteral("Work/plan.txt"), testsupport::ByteOrderMark + "plan");
         writeFile(QStringLiteral("a.txt"), "a");
         openWindow();
     }
@@ -51,7 +51,7 @@ TEST_F(StartState, CaptionVersionAndSearchBox)
     EXPECT_EQ(status(0), QString());
     EXPECT_EQ(status(1), QString());
     EXPECT_EQ(m_form->currentPath(), QString());
-    EXPECT_TRUE(m_dialogs->shown.isEmpty());
+    EXPECT_TRUE(m_log.isEmpty());
 }
 
 TEST_F(StartState, ToolButtonsInCommandOrder)
@@ -172,15 +172,15 @@ TEST_F(StartState, TreeShowsTheLibraryCollapsed)
 TEST(MissingLibrary, EmptyTreeAndNoMessage)
 {
     QTemporaryDir dir;
-    auto dialogs = std::make_shared<ScriptedDialogs>();
+    QStringList log;
     ui::FormServices services;
     services.dataRoot = [&] { return dir.path() + QStringLiteral("/Data/"); };
-    services.dialogs = dialogs;
-    services.shell = std::make_shared<RecordingShell>();
+    services.dialogs = std::make_shared<testsupport::ScriptedDialogs>(log);
+    services.shell = std::make_shared<testsupport::RecordingShell>(log);
     ui::TForm1 form(services);
     EXPECT_EQ(form.findChild<QTreeView *>(QStringLiteral("TreeView1"))->model()->rowCount(), 0);
     form.ToolButton3Click();
-    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(log, QStringList());
     EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/Data")).exists());
 }
 
@@ -189,9 +189,10 @@ TEST(ChildProcess, ShowsTheLibraryBesideTheExecutable)
 {
     if (qEnvironmentVariableIsEmpty("QUILLMERE_CHILD_CHECK"))
         GTEST_SKIP() << "runs in a child process only";
+    QStringList log;
     ui::FormServices services;
-    services.dialogs = std::make_shared<ScriptedDialogs>();
-    services.shell = std::make_shared<RecordingShell>();
+    services.dialogs = std::make_shared<testsupport::ScriptedDialogs>(log);
+    services.shell = std::make_shared<testsupport::RecordingShell>(log);
     ui::TForm1 form(services);
     EXPECT_EQ(form.dataRoot(), QCoreApplication::applicationDirPath() + QStringLiteral("/Data/"));
     const QAbstractItemModel *model = form.findChild<QTreeView *>(QStringLiteral("TreeView1"))->model();

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "ui/commands/Commands.h"
+#include "support/Bytes.h"
+#include "support/Doubles.h"
+#include "support/LibraryFixture.h"
+#include "support/Printers.h"
 #include "ui/window/LibraryTreeView.h"
 #include "ui/editor/NoteEditor.h"
 #include "ui/window/Unit1.h"
@@ -10,94 +13,26 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
-#include <deque>
 #include <memory>
 
-// Names the rows of a table of cases after their `name` field.
-struct ParamName {
-    template <typename Row> std::string operator()(const ::testing::TestParamInfo<Row> &row) const
-    {
-        return row.param.name;
-    }
-};
-
-// Prints a row of a table by its name instead of its bytes.
-template <typename Row>
-    requires requires(const Row &row) { row.name; }
-void PrintTo(const Row &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
-// Boxes answered from a script; every box shown is recorded in order as "kind: text".
-class ScriptedDialogs : public ui::Dialogs {
-public:
-    std::deque<QString> answers;      // askText answers; none left means the user cancels
-    std::deque<bool> confirmations;   // confirm answers; none left means Cancel
-    QStringList shown;
-
-    QString askText(const QString &caption, const QString &prompt, const QString &preset) override
-    {
-        shown << QStringLiteral("ask: %1 | %2 | %3").arg(caption, prompt, preset);
-        if (answers.empty())
-            return preset;
-        QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void message(const QString &text) override { shown << QStringLiteral("message: ") + text; }
-    bool confirm(const QString &question) override
-    {
-        shown << QStringLiteral("confirm: ") + question;
-        if (confirmations.empty())
-            return false;
-        const bool answer = confirmations.front();
-        confirmations.pop_front();
-        return answer;
-    }
-    void error(const QString &text) override { shown << QStringLiteral("error: ") + text; }
-};
-
-// Hand-offs recorded as "kind: argument" instead of starting other programs.
-class RecordingShell : public ui::Shell {
-public:
-    QStringList calls;
-    void openFolder(const QString &folder) override { calls << QStringLiteral("folder: ") + folder; }
-    void showInFileManager(const QString &file) override { calls << QStringLiteral("show: ") + file; }
-    void openInTextEditor(const QString &file) override { calls << QStringLiteral("edit: ") + file; }
-    void openUrl(const QUrl &url) override { calls << QStringLiteral("url: ") + url.toString(); }
-};
-
-// The real window over a library in a temporary folder, driven by real mouse and key events.
+// The real window over a library in a temporary folder, driven by real mouse and key events. The boxes and
+// hand-offs it shows go into m_log (see support/Doubles.h).
 class WindowTest : public ::testing::Test {
 protected:
-    QTemporaryDir m_dir;
-    std::shared_ptr<ScriptedDialogs> m_dialogs = std::make_shared<ScriptedDialogs>();
-    std::shared_ptr<RecordingShell> m_shell = std::make_shared<RecordingShell>();
+    LibraryFixture m_library;
+    QStringList m_log;
+    std::shared_ptr<testsupport::ScriptedDialogs> m_dialogs = std::make_shared<testsupport::ScriptedDialogs>(m_log);
+    std::shared_ptr<testsupport::RecordingShell> m_shell = std::make_shared<testsupport::RecordingShell>(m_log);
     std::unique_ptr<ui::TForm1> m_form;
 
-    QString root() const { return m_dir.path() + QStringLiteral("/Data/"); }
+    QString root() const { return m_library.root(); }
 
-    void makeFolder(const QString &relative) { ASSERT_TRUE(QDir().mkpath(root() + relative)); }
-    void writeFile(const QString &relative, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(root() + relative).absolutePath());
-        QFile file(root() + relative);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray readFile(const QString &relative) const
-    {
-        QFile file(root() + relative);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    void makeFolder(const QString &relative) { m_library.folder(relative); }
+    void writeFile(const QString &relative, const QByteArray &bytes) { m_library.file(relative, bytes); }
+    QByteArray readFile(const QString &relative) const { return m_library.bytes(relative); }
 
     void openWindow(QDate today = QDate(2024, 3, 7))
     {

@@ -189,7 +189,7 @@ void TForm1::setupTreePane()
     m_model = new LibraryModel(this);
     TreeView1->setModel(m_model);
 
-    Edit_SoftVer = new QLineEdit(QStringLiteral("1.02"));
+    Edit_SoftVer = new QLineEdit(QStringLiteral(QUILLMERE_VERSION));
     Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
     Edit_SoftVer->setVisible(false);
 

@@ -1,6 +1,7 @@
-#include "commands/CommandFakes.h"
-
 #include "library/LibraryEdits.h"
+
+#include "support/LibraryFixture.h"
+#include "support/Printers.h"
 
 #include <QFile>
 
@@ -8,12 +9,13 @@
 
 #include <tuple>
 
-using namespace commandtest;
-
 namespace {
 
+using testsupport::PrintTo;
+
 struct NameCase {
-    QString name;
+    const char *name;
+    QString text;
     bool valid;
 };
 
@@ -21,15 +23,18 @@ class SingleNames : public testing::TestWithParam<NameCase> {};
 
 TEST_P(SingleNames, Validity)
 {
-    EXPECT_EQ(library::isValidSingleName(GetParam().name), GetParam().valid) << GetParam().name.toStdString();
+    EXPECT_EQ(library::isValidSingleName(GetParam().text), GetParam().valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SingleNames,
-                         testing::Values(NameCase{"plan", true}, NameCase{"...", true}, NameCase{".hidden", true},
-                                         NameCase{" 旧 ", true}, NameCase{"a:b", true}, NameCase{"", false},
-                                         NameCase{".", false}, NameCase{"..", false}, NameCase{"a/b", false},
-                                         NameCase{"a\\b", false}, NameCase{"/", false},
-                                         NameCase{QStringLiteral("a\0b"), false}));
+                         testing::Values(NameCase{"plain", "plan", true}, NameCase{"three_dots", "...", true},
+                                         NameCase{"hidden", ".hidden", true},
+                                         NameCase{"spaces_around_cjk", " 旧 ", true}, NameCase{"colon", "a:b", true},
+                                         NameCase{"empty", "", false}, NameCase{"dot", ".", false},
+                                         NameCase{"dotdot", "..", false}, NameCase{"slash", "a/b", false},
+                                         NameCase{"backslash", "a\\b", false}, NameCase{"slash_alone", "/", false},
+                                         NameCase{"nul", QStringLiteral("a\0b"), false}),
+                         testsupport::RowName());
 
 enum class Kind { Missing, File, Folder, LinkToFolder, LinkToFile, DanglingLink };
 
@@ -66,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Existence,
                                          ExistsCase{"link_to_folder", Kind::LinkToFolder, true, false},
                                          ExistsCase{"link_to_file", Kind::LinkToFile, false, true},
                                          ExistsCase{"dangling_link", Kind::DanglingLink, false, false}),
-                         [](const auto &test) { return std::string(test.param.name); });
+                         testsupport::RowName());
 
 struct MoveCase {
     const char *name;
@@ -110,7 +115,7 @@ TEST_P(Moves, NeverReplaceAnything)
 
 INSTANTIATE_TEST_SUITE_P(Table, Moves, testing::Combine(testing::ValuesIn(moveCases), testing::ValuesIn(moveWays)),
                          [](const auto &test) {
-                             return caseName(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+                             return testsupport::testName(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
                          });
 
 class MoveOntoLink : public testing::TestWithParam<MoveWay> {};
@@ -125,7 +130,7 @@ TEST_P(MoveOntoLink, DoesNotReplaceADanglingLink)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MoveOntoLink, testing::ValuesIn(moveWays),
-                         [](const auto &test) { return std::string(test.param.name); });
+                         testsupport::RowName());
 
 TEST(RemoveEmptyFolder, OnlyAnEmptyOne)
 {
@@ -137,7 +142,8 @@ TEST(RemoveEmptyFolder, OnlyAnEmptyOne)
 }
 
 struct NumberCase {
-    QString name;
+    const char *name;
+    QString original;
     int number;
     QString numbered;
 };
@@ -146,13 +152,17 @@ class NumberedNames : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberedNames, GoBeforeTheExtension)
 {
-    EXPECT_EQ(library::numberedName(GetParam().name, GetParam().number), GetParam().numbered);
+    EXPECT_EQ(library::numberedName(GetParam().original, GetParam().number), GetParam().numbered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberedNames,
-                         testing::Values(NumberCase{"a.txt", 1, "a.txt"}, NumberCase{"a.txt", 2, "a (2).txt"},
-                                         NumberCase{"a.txt.txt", 3, "a.txt (3).txt"}, NumberCase{"notes", 2, "notes (2)"},
-                                         NumberCase{"a.TXT", 2, "a.TXT (2)"}, NumberCase{".txt", 12, " (12).txt"}));
+                         testing::Values(NumberCase{"first_is_the_name", "a.txt", 1, "a.txt"},
+                                         NumberCase{"note", "a.txt", 2, "a (2).txt"},
+                                         NumberCase{"suffix_twice", "a.txt.txt", 3, "a.txt (3).txt"},
+                                         NumberCase{"folder", "notes", 2, "notes (2)"},
+                                         NumberCase{"upper_case_suffix", "a.TXT", 2, "a.TXT (2)"},
+                                         NumberCase{"suffix_alone", ".txt", 12, " (12).txt"}),
+                         testsupport::RowName());
 
 TEST(BackupNames, DatePaddedAndMarked)
 {

@@ -1,0 +1,15 @@
+#include "app/StartUp.h"
+
+#include "ui/look/Pictures.h"
+#include "ui/look/Style.h"
+
+#include <QApplication>
+
+void prepareApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    // Wayland compositors match the window to quillmere.desktop by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    QApplication::setWindowIcon(ui::programIcon());
+    ui::applyTurquoiseGray(app);
+}
