@@ -145,9 +145,11 @@ void BM_Autosave_Baseline(benchmark::State &state)
         benchmark::DoNotOptimize(bench::replaceDurably(note.path, note.bytes));
 }
 
-struct AccessibilityScope {
-    explicit AccessibilityScope(bool on) { QAccessible::setActive(on); }
-    ~AccessibilityScope() { QAccessible::setActive(false); }
+// A screen reader that listens to every report: the offscreen platform has no accessibility bus of its own.
+class ListeningReports : public ui::AccessibilityReports {
+public:
+    bool listening() const override { return true; }
+    void report(QAccessibleEvent &event) override { benchmark::DoNotOptimize(event.type()); }
 };
 
 // Where the caret is put before typing: a key's cost must not grow with its distance from the start.
@@ -172,8 +174,10 @@ void placeCaret(ui::NoteEditor &editor, std::int64_t place)
 void BM_Keystroke(benchmark::State &state)
 {
     const NoteCopy note(state.range(0));
-    const AccessibilityScope accessibility(state.range(2) != 0);
     ShownEditor shown;
+    ListeningReports listening;
+    if (state.range(2) != 0)
+        shown.editor.setAccessibilityReports(&listening);
     shown.open(state, note.path);
     placeCaret(shown.editor, state.range(1));
     const long rssBefore = statusKb("VmRSS:");
@@ -183,6 +187,7 @@ void BM_Keystroke(benchmark::State &state)
         QCoreApplication::processEvents();
     }
     shown.session.waitForWrites();
+    shown.editor.setAccessibilityReports(nullptr);
     const double noteKb = static_cast<double>(note.bytes.size()) / 1024.0;
     state.counters["rssPerNoteSize"] = static_cast<double>(statusKb("VmRSS:")) / noteKb;
     state.counters["rssGrowthPerNoteSize"] = static_cast<double>(statusKb("VmRSS:") - rssBefore) / noteKb;

@@ -48,6 +48,12 @@ QColor gutterColor()
                   (window.blue() + button.blue()) / 2);
 }
 
+AccessibilityReports &systemReports()
+{
+    static AccessibilityReports reports;
+    return reports;
+}
+
 int digitCount(int number)
 {
     int digits = 1;
@@ -64,6 +70,7 @@ int digitCount(int number)
 NoteEditor::NoteEditor(QWidget *parent)
     : QsciScintilla(parent)
     , m_lexer(new PascalLexer(this))
+    , m_reports(&systemReports())
 {
     NoteEditorAccessible::install();
     m_lexer->setBaseFont(fixedPitchFont(kTextPointSize));
@@ -71,8 +78,8 @@ NoteEditor::NoteEditor(QWidget *parent)
     applyViewSettings();
     applyDocumentSettings();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
-                noteModification(position, type, text, length);
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                noteModification(position, type, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &NoteEditor::noteUiUpdate);
     updateLineNumberWidth();
@@ -181,42 +188,92 @@ void NoteEditor::updateLineNumberWidth()
     setMarginWidth(kLineNumberMargin, QString(digits + 1, QLatin1Char('9')));
 }
 
-void NoteEditor::noteModification(int position, int type, const char *text, int length)
+bool AccessibilityReports::listening() const
 {
-    if (!QAccessible::isActive() || length <= 0)
+    return QAccessible::isActive();
+}
+
+void AccessibilityReports::report(QAccessibleEvent &event)
+{
+    QAccessible::updateAccessibility(&event);
+}
+
+void NoteEditor::setAccessibilityReports(AccessibilityReports *reports)
+{
+    m_reports = reports ? reports : &systemReports();
+}
+
+void NoteEditor::noteModification(int position, int type, int length)
+{
+    scheduleLineNumberWidthUpdate();
+    if (!m_reports->listening() || length <= 0)
         return;
     const bool inserted = type & SC_MOD_BEFOREINSERT;
     if (!inserted && !(type & SC_MOD_BEFOREDELETE))
         return;
-    if (!inserted || !text) {
-        text = reinterpret_cast<const char *>(
-            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), long(length)));
-    }
-    const int offset = EditorTextIndex(*this).offsetOf(position);
-    m_pendingTextChanges.push_back({inserted, offset, QString::fromUtf8(text, length)});
+    captureInsertedText();
+    // Deleted text is still there to read; inserted text is read once it is in (captureInsertedText).
+    TextChange change{inserted, EditorTextIndex(*this).offsetOf(position), position, length, QString()};
+    if (!inserted)
+        change.text = textAt(position, length);
+    m_pendingTextChanges.push_back(std::move(change));
+}
+
+// The change is only announced here, so the new line count is known once it has happened: just after, before
+// the next paint.
+void NoteEditor::scheduleLineNumberWidthUpdate()
+{
+    if (m_lineNumberWidthUpdatePending)
+        return;
+    m_lineNumberWidthUpdatePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_lineNumberWidthUpdatePending = false;
+            updateLineNumberWidth();
+        },
+        Qt::QueuedConnection);
+}
+
+// The last insertion announced has happened by the time the next change is announced or the view updates.
+void NoteEditor::captureInsertedText()
+{
+    if (m_pendingTextChanges.empty())
+        return;
+    TextChange &last = m_pendingTextChanges.back();
+    if (last.inserted && last.text.isNull())
+        last.text = textAt(last.position, last.length);
+}
+
+QString NoteEditor::textAt(long position, long length) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), length));
+    return QString::fromUtf8(bytes, length);
 }
 
 void NoteEditor::noteUiUpdate(int updated)
 {
     if (updated & SC_UPDATE_CONTENT)
         updateLineNumberWidth();
-    if (!QAccessible::isActive()) {
+    if (!m_reports->listening()) {
         m_pendingTextChanges.clear();
         return;
     }
+    captureInsertedText();
     for (const TextChange &change : m_pendingTextChanges) {
         if (change.inserted) {
             QAccessibleTextInsertEvent event(this, change.offset, change.text);
-            QAccessible::updateAccessibility(&event);
+            m_reports->report(event);
         } else {
             QAccessibleTextRemoveEvent event(this, change.offset, change.text);
-            QAccessible::updateAccessibility(&event);
+            m_reports->report(event);
         }
     }
     m_pendingTextChanges.clear();
     if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) {
         QAccessibleTextCursorEvent event(this, EditorTextIndex(*this).offsetOf(SendScintilla(SCI_GETCURRENTPOS)));
-        QAccessible::updateAccessibility(&event);
+        m_reports->report(event);
     }
 }
 
