@@ -3,6 +3,7 @@
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -144,20 +145,52 @@ void BM_Autosave_Baseline(benchmark::State &state)
         benchmark::DoNotOptimize(bench::replaceDurably(note.path, note.bytes));
 }
 
+// A screen reader that listens to every report: the offscreen platform has no accessibility bus of its own.
+class ListeningReports : public ui::AccessibilityReports {
+public:
+    bool listening() const override { return true; }
+    void report(QAccessibleEvent &event) override { benchmark::DoNotOptimize(event.type()); }
+};
+
+// Where the caret is put before typing: a key's cost must not grow with its distance from the start.
+enum CaretPlace : std::int64_t { AtStart = 0, InMiddle = 1, AtEnd = 2 };
+
+void placeCaret(ui::NoteEditor &editor, std::int64_t place)
+{
+    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    long position = place == AtStart ? 0 : place == AtEnd ? length : length / 2;
+    position = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                    editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position));
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position);
+    editor.viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
 // One key typed into a large note until the editor has repainted, autosave included: the time the UI thread
 // is busy. Pending events run after each key, as the event loop would run them, so finished background
-// writes are taken and the next write's snapshot is paid for within the figure.
+// writes are taken and the next write's snapshot is paid for within the figure. The figure at the start is
+// the baseline of the other two places. The third argument turns accessibility on, as a running screen reader
+// does: the editor then also reports every change and caret move.
 void BM_Keystroke(benchmark::State &state)
 {
     const NoteCopy note(state.range(0));
     ShownEditor shown;
+    ListeningReports listening;
+    if (state.range(2) != 0)
+        shown.editor.setAccessibilityReports(&listening);
     shown.open(state, note.path);
+    placeCaret(shown.editor, state.range(1));
+    const long rssBefore = statusKb("VmRSS:");
     for (auto _ : state) {
         typeKey(shown.editor, Qt::Key_A, QStringLiteral("a"));
         shown.editor.viewport()->repaint();
         QCoreApplication::processEvents();
     }
     shown.session.waitForWrites();
+    shown.editor.setAccessibilityReports(nullptr);
+    const double noteKb = static_cast<double>(note.bytes.size()) / 1024.0;
+    state.counters["rssPerNoteSize"] = static_cast<double>(statusKb("VmRSS:")) / noteKb;
+    state.counters["rssGrowthPerNoteSize"] = static_cast<double>(statusKb("VmRSS:") - rssBefore) / noteKb;
 }
 
 } // namespace
@@ -166,7 +199,11 @@ BENCHMARK(BM_OpenNote)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OpenNote_Baseline)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Autosave)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_Autosave_Baseline)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_Keystroke)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_Keystroke)
+    ->ArgsProduct({{20, 100}, {AtStart, InMiddle, AtEnd}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(50);
 
 int main(int argc, char **argv)
 {

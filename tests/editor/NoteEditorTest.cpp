@@ -63,10 +63,12 @@ TEST_F(NoteEditorTest, LineNumberMarginWidensWithDigitCount)
 {
     EXPECT_EQ(editor->marginType(0), QsciScintilla::NumberMargin);
     editor->setText("1\n2\n3");
+    QCoreApplication::processEvents(); // the width follows a change before the next paint
     const int narrow = editor->marginWidth(0);
     EXPECT_GT(narrow, 0);
 
     editor->setText(QString("x\n").repeated(1200));
+    QCoreApplication::processEvents();
     EXPECT_GT(editor->marginWidth(0), narrow);
 }
 

@@ -1,7 +1,10 @@
 #include "ui/editor/NoteEditor.h"
 
+#include "ui/editor/EditorTextIndex.h"
+#include "ui/editor/NoteEditorAccessible.h"
 #include "ui/editor/PascalLexer.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QDropEvent>
@@ -50,6 +53,12 @@ QColor gutterColor()
                   (window.blue() + button.blue()) / 2);
 }
 
+AccessibilityReports &systemReports()
+{
+    static AccessibilityReports reports;
+    return reports;
+}
+
 int digitCount(int number)
 {
     int digits = 1;
@@ -66,12 +75,18 @@ int digitCount(int number)
 NoteEditor::NoteEditor(QWidget *parent)
     : QsciScintilla(parent)
     , m_lexer(new PascalLexer(this))
+    , m_reports(&systemReports())
 {
+    NoteEditorAccessible::install();
     m_lexer->setBaseFont(fixedPitchFont(kTextPointSize));
     setLexer(m_lexer);
     applyViewSettings();
     applyDocumentSettings();
-    connect(this, &QsciScintilla::linesChanged, this, &NoteEditor::updateLineNumberWidth);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                noteModification(position, type, length);
+            });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &NoteEditor::noteUiUpdate);
     updateLineNumberWidth();
 }
 
@@ -96,9 +111,11 @@ void NoteEditor::applyViewSettings()
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_USEPOPUP, 0UL);
-    // Only text changes are reported: line-state and style changes would otherwise raise one signal per line
-    // while a large note is coloured.
-    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT));
+    // Text changes are reported only before they happen. QScintilla answers the after-the-fact reports by
+    // counting characters from the start of the document for accessibility, a second per key at the end of a
+    // 100 MB note; NoteEditorAccessible tells the same through the line index instead. Line-state and style
+    // changes would raise one report per line while a large note is coloured.
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
 }
 
 // Scintilla keeps these per document, so they are applied again to every document the editor adopts.
@@ -209,6 +226,95 @@ void NoteEditor::updateLineNumberWidth()
         return;
     m_lineNumberDigits = digits;
     setMarginWidth(kLineNumberMargin, QString(digits + 1, QLatin1Char('9')));
+}
+
+bool AccessibilityReports::listening() const
+{
+    return QAccessible::isActive();
+}
+
+void AccessibilityReports::report(QAccessibleEvent &event)
+{
+    QAccessible::updateAccessibility(&event);
+}
+
+void NoteEditor::setAccessibilityReports(AccessibilityReports *reports)
+{
+    m_reports = reports ? reports : &systemReports();
+}
+
+void NoteEditor::noteModification(int position, int type, int length)
+{
+    scheduleLineNumberWidthUpdate();
+    if (!m_reports->listening() || length <= 0)
+        return;
+    const bool inserted = type & SC_MOD_BEFOREINSERT;
+    if (!inserted && !(type & SC_MOD_BEFOREDELETE))
+        return;
+    captureInsertedText();
+    // Deleted text is still there to read; inserted text is read once it is in (captureInsertedText).
+    TextChange change{inserted, EditorTextIndex(*this).offsetOf(position), position, length, QString()};
+    if (!inserted)
+        change.text = textAt(position, length);
+    m_pendingTextChanges.push_back(std::move(change));
+}
+
+// The change is only announced here, so the new line count is known once it has happened: just after, before
+// the next paint.
+void NoteEditor::scheduleLineNumberWidthUpdate()
+{
+    if (m_lineNumberWidthUpdatePending)
+        return;
+    m_lineNumberWidthUpdatePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_lineNumberWidthUpdatePending = false;
+            updateLineNumberWidth();
+        },
+        Qt::QueuedConnection);
+}
+
+// The last insertion announced has happened by the time the next change is announced or the view updates.
+void NoteEditor::captureInsertedText()
+{
+    if (m_pendingTextChanges.empty())
+        return;
+    TextChange &last = m_pendingTextChanges.back();
+    if (last.inserted && last.text.isNull())
+        last.text = textAt(last.position, last.length);
+}
+
+QString NoteEditor::textAt(long position, long length) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), length));
+    return QString::fromUtf8(bytes, length);
+}
+
+void NoteEditor::noteUiUpdate(int updated)
+{
+    if (updated & SC_UPDATE_CONTENT)
+        updateLineNumberWidth();
+    if (!m_reports->listening()) {
+        m_pendingTextChanges.clear();
+        return;
+    }
+    captureInsertedText();
+    for (const TextChange &change : m_pendingTextChanges) {
+        if (change.inserted) {
+            QAccessibleTextInsertEvent event(this, change.offset, change.text);
+            m_reports->report(event);
+        } else {
+            QAccessibleTextRemoveEvent event(this, change.offset, change.text);
+            m_reports->report(event);
+        }
+    }
+    m_pendingTextChanges.clear();
+    if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) {
+        QAccessibleTextCursorEvent event(this, EditorTextIndex(*this).offsetOf(SendScintilla(SCI_GETCURRENTPOS)));
+        m_reports->report(event);
+    }
 }
 
 // Tab and Shift+Tab move the focus also while the text is editable (QScintilla keeps them for indenting).

@@ -2,11 +2,25 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QString>
+
 #include <cstddef>
+#include <vector>
+
+class QAccessibleEvent;
 
 namespace ui {
 
 class PascalLexer;
+
+// Where the editor tells assistive technology about text changes and caret moves: the system's accessibility
+// by default. Computing a report costs a line lookup, so nothing is computed while no one listens.
+class AccessibilityReports {
+public:
+    virtual ~AccessibilityReports() = default;
+    virtual bool listening() const;
+    virtual void report(QAccessibleEvent &event);
+};
 
 // `SynMemo1`: the note editor. It keeps the note as one UTF-8 buffer with LF breaks; the session reads and
 // writes that buffer directly (no UTF-16 copy, U+0000 kept). Tab moves the focus instead of inserting, as in
@@ -32,6 +46,8 @@ public:
     // The new document starts with an empty undo history, the caret at line 1 column 1 and the view at the
     // top; the read-only state is left to the caller.
     void adoptDocument(void *document);
+    // Sends the accessibility reports elsewhere (nullptr: back to the system's).
+    void setAccessibilityReports(AccessibilityReports *reports);
     // Empties the text and the undo history, also while read-only.
     void clearText();
     // The selected text as it goes on the clipboard: read from the editor's own bytes (QScintilla's
@@ -57,9 +73,26 @@ private:
     void applyDocumentSettings();
     void resetViewToStart();
     void updateLineNumberWidth();
+    void noteModification(int position, int type, int length);
+    void scheduleLineNumberWidthUpdate();
+    void captureInsertedText();
+    QString textAt(long position, long length) const;
+    void noteUiUpdate(int updated);
+
+    // A text change seen just before it happens, told to accessibility once it has happened.
+    struct TextChange {
+        bool inserted;
+        int offset;    // UTF-16, as accessibility counts
+        long position; // bytes, as Scintilla counts
+        long length;
+        QString text;
+    };
 
     PascalLexer *m_lexer;
+    AccessibilityReports *m_reports;
     int m_lineNumberDigits = 0;
+    bool m_lineNumberWidthUpdatePending = false;
+    std::vector<TextChange> m_pendingTextChanges;
 };
 
 } // namespace ui
