@@ -179,7 +179,9 @@ void LineMatcher::compact()
     if (m_pending.active)
         keepFrom = std::min(keepFrom, std::max(m_pending.lineStart,
                                                m_pending.matchAt - static_cast<std::int64_t>(ContextBefore)));
-    keepFrom = std::min(keepFrom, end());
+    // The search goes on from m_searchFrom, which may lie before the start of the last line when the last
+    // piece ended inside a possible match: keep that too.
+    keepFrom = std::min({keepFrom, m_searchFrom, end()});
     const auto dropped = static_cast<std::size_t>(keepFrom - m_base);
     m_text.erase(0, dropped);
     if (m_query.foldsCase())
