@@ -173,7 +173,11 @@ void placeCaret(ui::NoteEditor &editor, std::int64_t place)
 // does: the editor then also reports every change and caret move.
 void BM_Keystroke(benchmark::State &state)
 {
-    const NoteCopy note(state.range(0));
+    NoteCopy note(state.range(0));
+    const double noteKb = static_cast<double>(note.bytes.size()) / 1024.0;
+    note.bytes = QByteArray(); // the process holds the note once, in the editor, as the program does
+    ::malloc_trim(0);
+    resetPeakRss();
     ShownEditor shown;
     ListeningReports listening;
     if (state.range(2) != 0)
@@ -188,8 +192,8 @@ void BM_Keystroke(benchmark::State &state)
     }
     shown.session.waitForWrites();
     shown.editor.setAccessibilityReports(nullptr);
-    const double noteKb = static_cast<double>(note.bytes.size()) / 1024.0;
-    state.counters["rssPerNoteSize"] = static_cast<double>(statusKb("VmRSS:")) / noteKb;
+    // The whole process at its peak, opening included, as a system monitor shows a program.
+    state.counters["peakRssPerNoteSize"] = static_cast<double>(statusKb("VmHWM:")) / noteKb;
     state.counters["rssGrowthPerNoteSize"] = static_cast<double>(statusKb("VmRSS:") - rssBefore) / noteKb;
 }
 

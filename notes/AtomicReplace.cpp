@@ -168,7 +168,22 @@ bool AtomicReplace::write(const char *data, std::size_t size)
         }
         data += written;
         size -= std::size_t(written);
+        m_size += std::size_t(written);
     }
+    return true;
+}
+
+bool AtomicReplace::rewind(std::size_t size)
+{
+    Q_ASSERT(size <= m_size);
+    if (m_error != 0)
+        return false;
+    if (::lseek(m_file.get(), off_t(size), SEEK_SET) < 0) {
+        m_error = errno;
+        return false;
+    }
+    m_size = size;
+    m_rewound = true;
     return true;
 }
 
@@ -203,6 +218,10 @@ AtomicReplace::Committed AtomicReplace::commit(const FileIdentity *expected)
             committed.change = OutsideChange::Removed; // with the folder it stood in
         else
             committed.error = m_error;
+        return committed;
+    }
+    if (m_rewound && ::ftruncate(m_file.get(), off_t(m_size)) != 0) {
+        committed.error = errno;
         return committed;
     }
     if (::fdatasync(m_file.get()) != 0) {

@@ -1,9 +1,19 @@
 #include "notes/AutosaveWriter.h"
 
-namespace notes {
+#include <algorithm>
 
-AutosaveWriter::AutosaveWriter(QObject *parent)
+namespace notes {
+namespace {
+
+// Pieces read from the source at once: the gap in the editor's buffer splits the text anyway, and small
+// pieces keep a rewind short.
+constexpr std::size_t kPieceBytes = 1024 * 1024;
+
+} // namespace
+
+AutosaveWriter::AutosaveWriter(std::size_t stageBytes, QObject *parent)
     : QObject(parent)
+    , m_stageBytes(stageBytes)
 {
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
@@ -14,34 +24,45 @@ AutosaveWriter::~AutosaveWriter()
     m_worker.waitForDone();
 }
 
-// FIXME: the snapshot of a large note stays allocated, as large as the note, until the user switches notes.
-// It stays because refilling memory already touched is what keeps each write of a big note cheap.
-char *AutosaveWriter::prepareBuffer(std::size_t size)
+void AutosaveWriter::start(const TextSource &text, const QString &path, LineBreak form, const FileIdentity &expected)
 {
     Q_ASSERT(!m_busy);
-    if (size > m_capacity || !m_buffer) {
-        // Some room to grow, so typing into a large note does not reallocate the snapshot at every write.
-        const std::size_t capacity = size + size / 8 + 1;
-        m_buffer.reset(new char[capacity]);
-        m_capacity = capacity;
-    }
-    return m_buffer.get();
-}
-
-void AutosaveWriter::releaseBuffer()
-{
-    Q_ASSERT(!m_busy);
-    m_buffer.reset();
-    m_capacity = 0;
-}
-
-void AutosaveWriter::start(const QString &path, std::size_t size, LineBreak form, const FileIdentity &expected)
-{
-    Q_ASSERT(!m_busy && m_buffer);
     m_busy = true;
     m_done.store(false, std::memory_order_relaxed);
-    m_worker.start([this, path, size, form, expected] {
-        m_outcome = writeNoteIfUnchanged(path, m_buffer.get(), size, form, expected);
+    m_source = &text;
+    m_expected = expected;
+    m_staging = std::make_unique<StagedNote>(path, form);
+}
+
+void AutosaveWriter::textChangesFrom(std::size_t position)
+{
+    if (m_staging)
+        m_staging->rewindTo(position);
+}
+
+bool AutosaveWriter::stageSome()
+{
+    if (!m_staging)
+        return false;
+    const std::size_t length = m_source->length();
+    bool writing = true;
+    for (std::size_t budget = m_stageBytes; writing && budget > 0 && m_staging->staged() < length;) {
+        const std::string_view run = m_source->runAt(m_staging->staged(), std::min(budget, kPieceBytes));
+        writing = m_staging->append(run.data(), run.size()); // a refused write is reported by the commit
+        budget -= std::min(budget, run.size());
+    }
+    if (writing && m_staging->staged() < length)
+        return true;
+    commitInBackground();
+    return false;
+}
+
+void AutosaveWriter::commitInBackground()
+{
+    m_committing = std::move(m_staging);
+    m_source = nullptr;
+    m_worker.start([this] {
+        m_outcome = m_committing->commit(&m_expected);
         m_done.store(true, std::memory_order_release);
         emit finished();
     });
@@ -50,14 +71,17 @@ void AutosaveWriter::start(const QString &path, std::size_t size, LineBreak form
 AutosaveWriter::Outcome AutosaveWriter::wait()
 {
     Q_ASSERT(m_busy);
+    while (stageSome()) {
+    }
     m_worker.waitForDone();
+    m_committing.reset();
     m_busy = false;
     return std::move(m_outcome);
 }
 
 std::optional<AutosaveWriter::Outcome> AutosaveWriter::takeIfFinished()
 {
-    if (!m_busy || !m_done.load(std::memory_order_acquire))
+    if (!m_busy || m_staging || !m_done.load(std::memory_order_acquire))
         return std::nullopt;
     return wait();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "notes/NoteFile.h"
 #include "notes/FileIdentity.h"
+#include "notes/NoteFile.h"
+#include "notes/StagedNote.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -10,49 +11,71 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace notes {
 
-// Writes one snapshot of a note at a time on a worker thread, so a large note never stalls typing.
-// The caller fills the snapshot buffer (reused from write to write: memory already touched is cheap to fill
-// again), starts the write, and later takes its outcome either when finished() arrives or by waiting.
+// The text a write reads, where its owner keeps it (the editor's buffer), on the owner's thread.
+class TextSource {
+public:
+    virtual ~TextSource() = default;
+    virtual std::size_t length() const = 0;
+    // Text from position on, contiguous where it is kept: at most most bytes, and at least one while
+    // position < length(). Valid until the text changes.
+    virtual std::string_view runAt(std::size_t position, std::size_t most) const = 0;
+};
+
+// Writes large notes without stalling typing and without a copy of the note in memory. A write first stages
+// the text: piece by piece, between the user's keys, it goes from where the editor keeps it into the note's
+// temporary file (stageSome()). Edits meanwhile are fine: one at or after the staged part is simply staged
+// later, and one before it takes the text back from there (textChangesFrom()). Once the whole text is staged,
+// a worker thread flushes the file and renames it over the note, and the outcome is taken when finished()
+// arrives or by waiting.
 class AutosaveWriter : public QObject {
     Q_OBJECT
 
 public:
     using Outcome = GuardedWrite;
 
-    explicit AutosaveWriter(QObject *parent = nullptr);
-    ~AutosaveWriter() override; // waits for a running write; its outcome is dropped
+    // stageBytes: the most stageSome() hands over in one call.
+    explicit AutosaveWriter(std::size_t stageBytes = kStageBytes, QObject *parent = nullptr);
+    ~AutosaveWriter() override; // waits for a running commit; its outcome is dropped
 
     // A write was started and its outcome has not been taken yet.
     bool isBusy() const { return m_busy; }
+    // A write was started and still takes text from its source.
+    bool isStaging() const { return m_staging != nullptr; }
 
-    // The buffer for the next snapshot, at least size bytes. Only while not busy.
-    char *prepareBuffer(std::size_t size);
-    // Gives back the snapshot buffer's memory (after switching away from a large note). Only while not busy.
-    void releaseBuffer();
+    // Starts a write of text to path in the given line-break form, provided the note is still expected right
+    // before it is replaced (see writeNoteIfUnchanged). Only while not busy; text must outlive the staging.
+    void start(const TextSource &text, const QString &path, LineBreak form, const FileIdentity &expected);
+    // While staging: the text is about to change from position on.
+    void textChangesFrom(std::size_t position);
+    // Stages the next few MiB of text. Once everything is staged, hands the commit to the worker and returns
+    // false: the text may change from then on without changing this write.
+    bool stageSome();
 
-    // Writes the first size bytes of the buffer to path in the given line-break form, provided the note is
-    // still expected right before it is replaced (see writeNoteIfUnchanged).
-    void start(const QString &path, std::size_t size, LineBreak form, const FileIdentity &expected);
-
-    // The snapshot of the last write: what it wrote, or what it was refused to write. Only while not busy.
-    const char *snapshot() const { return m_buffer.get(); }
-
-    // Blocks until the running write ends and takes its outcome. Only while busy.
+    // Stages what is left, blocks until the commit ends and takes its outcome. Only while busy.
     Outcome wait();
     // The outcome of a write that has ended, if it was not taken yet.
     std::optional<Outcome> takeIfFinished();
 
+    // Bytes stageSome() hands over at most in one call: a few milliseconds of the system's copying.
+    static constexpr std::size_t kStageBytes = 4 * 1024 * 1024;
+
 signals:
-    // Emitted from the worker thread when a write ends: connect it queued.
+    // Emitted from the worker thread when a commit ends: connect it queued.
     void finished();
 
 private:
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_capacity = 0;
-    QThreadPool m_worker; // one thread kept alive: no start-up per write, and the writer's buffers stay warm
+    void commitInBackground();
+
+    const std::size_t m_stageBytes;
+    const TextSource *m_source = nullptr;
+    std::unique_ptr<StagedNote> m_staging; // the write taking text; moves to m_committing once staged
+    std::unique_ptr<StagedNote> m_committing;
+    FileIdentity m_expected;
+    QThreadPool m_worker; // one thread kept alive: no start-up per write
     bool m_busy = false;
     std::atomic<bool> m_done{false};
     Outcome m_outcome; // written by the worker before m_done, read by the owner after waiting

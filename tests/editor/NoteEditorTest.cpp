@@ -122,17 +122,47 @@ TEST_F(NoteEditorTest, ConsecutiveTypingUndoesAsOneStep)
     EXPECT_EQ(editor->text(), "");
 }
 
-TEST_F(NoteEditorTest, CopyTextMatchesContentWhereverTheGapIs)
+TEST_F(NoteEditorTest, TextRunsMatchTheContentWhereverTheGapIsAndLeaveTheGapThere)
 {
     editor->setText(QString("abc\n") + QChar(0x4E2D) + "def");
     editor->setCursorPosition(0, 2);
     QTest::keyClicks(editor, "X"); // leaves the editor's gap in the middle of the text
     const QByteArray expected = editor->text().toUtf8();
+    const long gap = editor->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION);
+    ASSERT_GT(gap, 0);
+    ASSERT_LT(gap, expected.size());
 
-    QByteArray copy(static_cast<qsizetype>(editor->textLength()), '\0');
-    editor->copyText(copy.data());
-    EXPECT_EQ(copy, expected);
+    QByteArray runs;
+    for (int most : {2, 100}) {
+        runs.clear();
+        while (std::size_t(runs.size()) < editor->textLength()) {
+            const std::string_view run = editor->textRunAt(std::size_t(runs.size()), std::size_t(most));
+            ASSERT_FALSE(run.empty());
+            ASSERT_LE(run.size(), std::size_t(most));
+            runs.append(run.data(), qsizetype(run.size()));
+        }
+        EXPECT_EQ(runs, expected) << "runs of at most " << most;
+    }
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), gap);
+    EXPECT_TRUE(editor->textRunAt(editor->textLength(), 10).empty());
     EXPECT_EQ(QByteArray(editor->characterPointer(), static_cast<qsizetype>(editor->textLength())), expected);
+}
+
+TEST_F(NoteEditorTest, EveryEditTellsWhereTheTextStartsToChange)
+{
+    editor->setText("hello world");
+    QSignalSpy changes(editor, &NoteEditor::textChangesFrom);
+    editor->setCursorPosition(0, 5);
+    QTest::keyClicks(editor, "!");
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    editor->undo();
+
+    QList<std::size_t> positions;
+    for (const QList<QVariant> &change : changes)
+        positions.push_back(change.at(0).value<std::size_t>());
+    EXPECT_EQ(positions, (QList<std::size_t>{5, 5, 0, 0}));
 }
 
 TEST_F(NoteEditorTest, ClearTextEmptiesUndoAndKeepsReadOnlyState)

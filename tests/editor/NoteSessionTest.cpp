@@ -336,6 +336,30 @@ TEST_F(NoteSessionTest, LargeNoteEndsWithLatestTextAfterRapidTyping)
     EXPECT_TRUE(SameBytes(ByteOrderMark + "hello world!" + body, readBytes(note)));
 }
 
+// A large note is staged into its temporary file a few MiB per turn of the event loop; keys typed meanwhile,
+// behind the staged part or before it, all reach the note, and the last write leaves nothing unsaved.
+TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsStaged)
+{
+    QByteArray body;
+    for (int i = 0; body.size() < int(2 * notes::AutosaveWriter::kStageBytes + 1000); ++i)
+        body += "line " + QByteArray::number(i) + " of a large note\n";
+    const QString note = noteWith("big.txt", ByteOrderMark + body);
+    open(note);
+
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&editor, "a");
+    QCoreApplication::processEvents(); // stages a first part
+    QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(&editor, "b");
+    QTest::keyClick(&editor, Qt::Key_Delete); // deletes the "l" of the first line
+    session.waitForWrites();
+
+    EXPECT_TRUE(SameBytes(ByteOrderMark + "b" + body.mid(1) + "a", readBytes(note)));
+    EXPECT_FALSE(editor.changedSinceSaved());
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.txt"});
+}
+
 TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
 {
     QByteArray body = QByteArray("0123456789abcdef\n").repeated(128 * 1024); // 2 MiB

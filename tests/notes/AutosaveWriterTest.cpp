@@ -7,27 +7,72 @@
 
 #include <QFile>
 
-#include <cstring>
+#include <algorithm>
+#include <functional>
 #include <thread>
 
-// The writer needs no application object: it is driven here the way the note session drives it, by filling the
-// snapshot buffer, starting the write and waiting for its outcome.
+// The writer needs no application object: it is driven here the way the note session drives it, by starting
+// a write, staging it step by step while the text is edited, and taking its outcome.
 namespace notes::test {
 namespace {
 
-void startWrite(AutosaveWriter &writer, const QString &path, const QByteArray &text, LineBreak form)
+using testsupport::PrintTo;
+
+// A text as an editor keeps it: handed out in short runs (as around an editor's gap), and telling the writer
+// before each edit where the text starts to change, as the editor does.
+class EditedText : public TextSource {
+public:
+    explicit EditedText(QByteArray text)
+        : m_text(std::move(text))
+    {
+    }
+
+    void tell(AutosaveWriter &writer) { m_writer = &writer; }
+
+    void replace(std::size_t position, std::size_t removed, const QByteArray &inserted)
+    {
+        if (m_writer)
+            m_writer->textChangesFrom(position);
+        m_text.replace(qsizetype(position), qsizetype(removed), inserted);
+    }
+
+    const QByteArray &bytes() const { return m_text; }
+    std::size_t length() const override { return std::size_t(m_text.size()); }
+    std::string_view runAt(std::size_t position, std::size_t most) const override
+    {
+        return {m_text.constData() + position, std::min({most, kRunBytes, length() - position})};
+    }
+
+    static constexpr std::size_t kRunBytes = 3;
+
+private:
+    QByteArray m_text;
+    AutosaveWriter *m_writer = nullptr;
+};
+
+// The bytes a note holds for text (LF breaks) in form.
+QByteArray noteBytes(QByteArray text, LineBreak form)
 {
-    char *buffer = writer.prepareBuffer(std::size_t(text.size()));
-    std::memcpy(buffer, text.constData(), std::size_t(text.size()));
-    writer.start(path, std::size_t(text.size()), form, FileIdentity::of(path));
+    const char *separator = form == LineBreak::Dos    ? "\r\n"
+                            : form == LineBreak::Mac  ? "\r"
+                            : form == LineBreak::Unix ? "\n"
+                                                      : "\xE2\x80\xA8";
+    return ByteOrderMark + text.replace("\n", separator);
 }
 
-TEST(AutosaveWriter, WritesTheSnapshotInTheNotesFormAndReportsTheWrittenFile)
+AutosaveWriter::Outcome writeWhole(AutosaveWriter &writer, const TextSource &text, const QString &path, LineBreak form)
+{
+    writer.start(text, path, form, FileIdentity::of(path));
+    return writer.wait();
+}
+
+TEST(AutosaveWriter, WritesTheTextInTheNotesFormAndReportsTheWrittenFile)
 {
     NoteFolder folder;
     const QString path = folder.writeFile("a.txt", hex("EF BB BF 6F 6C 64"));
     AutosaveWriter writer;
-    startWrite(writer, path, QByteArray("one\ntwo"), LineBreak::Mac);
+    const EditedText text("one\ntwo");
+    writer.start(text, path, LineBreak::Mac, FileIdentity::of(path));
     ASSERT_TRUE(writer.isBusy());
 
     const AutosaveWriter::Outcome outcome = writer.wait();
@@ -36,7 +81,81 @@ TEST(AutosaveWriter, WritesTheSnapshotInTheNotesFormAndReportsTheWrittenFile)
     ASSERT_TRUE(outcome.written.ok()) << outcome.written.error().toStdString();
     EXPECT_EQ(readBytes(path), hex("EF BB BF 6F 6E 65 0D 74 77 6F"));
     EXPECT_EQ(*outcome.written, FileIdentity::of(path));
-    EXPECT_TRUE(outcome.written->exists);
+    EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
+}
+
+// Text edited while its write is staged, a few bytes per step: the note must receive the text as it was when
+// the last byte was staged, whichever part the edits touched.
+struct EditWhileStaging {
+    const char *name;
+    LineBreak form;
+    std::function<void(EditedText &)> edit; // after 8 of the text's bytes are staged
+};
+
+const QByteArray EditedOriginal("first line\nsecond line\nthird line\n");
+
+std::vector<EditWhileStaging> editsWhileStaging()
+{
+    return {
+        {"append at the end", LineBreak::Unix, [](EditedText &t) { t.replace(t.length(), 0, "more\n"); }},
+        {"insert after the staged part", LineBreak::Dos, [](EditedText &t) { t.replace(20, 0, "\nnew\n"); }},
+        {"insert right at the staged end", LineBreak::Dos, [](EditedText &t) { t.replace(8, 0, "X\n"); }},
+        {"insert at the start", LineBreak::Unix, [](EditedText &t) { t.replace(0, 0, "top\n"); }},
+        {"insert at the start, long breaks", LineBreak::Dos, [](EditedText &t) { t.replace(0, 0, "top\n"); }},
+        {"delete across the staged end", LineBreak::Dos, [](EditedText &t) { t.replace(5, 10, ""); }},
+        {"delete a staged break", LineBreak::Dos, [](EditedText &t) { t.replace(4, 8, ""); }},
+        {"delete everything", LineBreak::Dos, [](EditedText &t) { t.replace(0, t.length(), ""); }},
+        {"several edits, earliest last", LineBreak::Unicode, [](EditedText &t) {
+             t.replace(30, 0, "a\n");
+             t.replace(7, 0, "b\n");
+             t.replace(1, 3, "");
+         }},
+    };
+}
+
+class AutosaveWriterEdits : public ::testing::TestWithParam<EditWhileStaging> {};
+
+TEST_P(AutosaveWriterEdits, TheNoteGetsTheTextAsItIsWhenStagingEnds)
+{
+    const EditWhileStaging &row = GetParam();
+    NoteFolder folder;
+    const QString path = folder.writeFile("a.txt", "old");
+    AutosaveWriter writer(4);
+    EditedText text(EditedOriginal);
+    text.tell(writer);
+    writer.start(text, path, row.form, FileIdentity::of(path));
+    ASSERT_TRUE(writer.stageSome());
+    ASSERT_TRUE(writer.stageSome());
+    ASSERT_TRUE(writer.isStaging());
+
+    row.edit(text);
+    const AutosaveWriter::Outcome outcome = writer.wait();
+
+    ASSERT_TRUE(outcome.written.ok()) << outcome.written.error().toStdString();
+    EXPECT_TRUE(SameBytes(noteBytes(text.bytes(), row.form), readBytes(path)));
+    EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutosaveWriterEdits, ::testing::ValuesIn(editsWhileStaging()), testsupport::RowName());
+
+TEST(AutosaveWriter, AnEditAfterTheWholeTextIsStagedIsLeftForTheNextWrite)
+{
+    NoteFolder folder;
+    const QString path = folder.writeFile("a.txt", "old");
+    AutosaveWriter writer(4);
+    EditedText text("abcdefgh");
+    text.tell(writer);
+    writer.start(text, path, LineBreak::Unix, FileIdentity::of(path));
+    while (writer.stageSome()) {
+    }
+    EXPECT_FALSE(writer.isStaging());
+
+    text.replace(0, 0, "late ");
+    EXPECT_TRUE(writer.wait().written.ok());
+    EXPECT_EQ(readBytes(path), ByteOrderMark + "abcdefgh");
+
+    EXPECT_TRUE(writeWhole(writer, text, path, LineBreak::Unix).written.ok());
+    EXPECT_EQ(readBytes(path), ByteOrderMark + "late abcdefgh");
 }
 
 TEST(AutosaveWriter, AFailedWriteKeepsTheNoteAndCarriesTheReason)
@@ -44,16 +163,17 @@ TEST(AutosaveWriter, AFailedWriteKeepsTheNoteAndCarriesTheReason)
     NoteFolder folder;
     const QString path = folder.writeFile("locked.txt", hex("EF BB BF 6F 6C 64"));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    AutosaveWriter writer;
-    startWrite(writer, path, QByteArray("new"), LineBreak::Dos);
+    AutosaveWriter writer(4);
+    const EditedText text("new text");
 
-    const AutosaveWriter::Outcome outcome = writer.wait();
+    const AutosaveWriter::Outcome outcome = writeWhole(writer, text, path, LineBreak::Dos);
 
     EXPECT_FALSE(outcome.written.ok());
     EXPECT_EQ(outcome.change, OutsideChange::None);
     EXPECT_TRUE(outcome.written.error().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)))
         << outcome.written.error().toStdString();
     EXPECT_EQ(readBytes(path), hex("EF BB BF 6F 6C 64"));
+    EXPECT_EQ(folder.entries(), QStringList{"locked.txt"});
 }
 
 TEST(AutosaveWriter, ANoteChangedBeforeTheWriteIsLeftAsTheOtherProgramWroteIt)
@@ -63,9 +183,8 @@ TEST(AutosaveWriter, ANoteChangedBeforeTheWriteIsLeftAsTheOtherProgramWroteIt)
     const FileIdentity seen = FileIdentity::of(path);
     folder.writeFile("a.txt", hex("74 68 65 69 72 73 21"));
     AutosaveWriter writer;
-    char *buffer = writer.prepareBuffer(3);
-    std::memcpy(buffer, "new", 3);
-    writer.start(path, 3, LineBreak::Dos, seen);
+    const EditedText text("new");
+    writer.start(text, path, LineBreak::Dos, seen);
 
     const AutosaveWriter::Outcome outcome = writer.wait();
 
@@ -75,17 +194,35 @@ TEST(AutosaveWriter, ANoteChangedBeforeTheWriteIsLeftAsTheOtherProgramWroteIt)
     EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
 }
 
-TEST(AutosaveWriter, AnOutcomeIsTakenOnce)
+TEST(AutosaveWriter, AnOutcomeIsTakenOnceAndOnlyAfterStaging)
 {
     NoteFolder folder;
     const QString path = folder.path("b.txt");
-    AutosaveWriter writer;
-    startWrite(writer, path, QByteArray("x"), LineBreak::Unix);
+    AutosaveWriter writer(2);
+    const EditedText text("xyz");
+    writer.start(text, path, LineBreak::Unix, FileIdentity::of(path));
+    EXPECT_FALSE(writer.takeIfFinished().has_value()) << "still staging";
+    while (writer.stageSome()) {
+    }
     while (!writer.takeIfFinished())
         std::this_thread::yield();
     EXPECT_FALSE(writer.isBusy());
     EXPECT_FALSE(writer.takeIfFinished().has_value());
-    EXPECT_EQ(readBytes(path), hex("EF BB BF 78"));
+    EXPECT_EQ(readBytes(path), hex("EF BB BF 78 79 7A"));
+}
+
+TEST(AutosaveWriter, AWriteAbandonedWhileStagingLeavesTheNoteAndNoTemporaryFile)
+{
+    NoteFolder folder;
+    const QString path = folder.writeFile("a.txt", "old");
+    const EditedText text("a longer new text");
+    {
+        AutosaveWriter writer(4);
+        writer.start(text, path, LineBreak::Unix, FileIdentity::of(path));
+        ASSERT_TRUE(writer.stageSome());
+    }
+    EXPECT_EQ(readBytes(path), "old");
+    EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
 }
 
 } // namespace

@@ -139,20 +139,20 @@ const char *NoteEditor::characterPointer()
     return static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
 }
 
-// The text lies in two runs around the editor's gap; asking for each run on its own leaves the gap where the
-// last edit put it, so the next keystroke does not have to move the whole text back.
-void NoteEditor::copyText(char *out) const
+// The text lies in two runs around the editor's gap; asking for one run at a time leaves the gap where the
+// last edit put it, so the next keystroke does not have to move the text back.
+std::string_view NoteEditor::textRunAt(std::size_t position, std::size_t most) const
 {
-    const auto length = static_cast<long>(textLength());
-    const long gap = std::min(static_cast<long>(SendScintilla(SCI_GETGAPPOSITION)), length);
-    const long runs[2][2] = {{0, gap}, {gap, length - gap}};
-    for (const auto &run : runs) {
-        if (run[1] <= 0)
-            continue;
-        const auto *source = reinterpret_cast<const char *>(
-            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(run[0]), run[1]));
-        std::memcpy(out + run[0], source, static_cast<std::size_t>(run[1]));
-    }
+    const std::size_t length = textLength();
+    const auto gap = static_cast<std::size_t>(SendScintilla(SCI_GETGAPPOSITION));
+    std::size_t end = std::min(length, position + most);
+    if (position < gap && gap < end)
+        end = gap;
+    if (position >= end)
+        return {};
+    const auto *run = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), static_cast<long>(end - position)));
+    return {run, end - position};
 }
 
 // QsciScintilla's own QsciDocument still names the document shown at construction; it is only consulted by
@@ -246,6 +246,8 @@ void NoteEditor::setAccessibilityReports(AccessibilityReports *reports)
 void NoteEditor::noteModification(int position, int type, int length)
 {
     scheduleLineNumberWidthUpdate();
+    if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
+        emit textChangesFrom(static_cast<std::size_t>(position));
     if (!m_reports->listening() || length <= 0)
         return;
     const bool inserted = type & SC_MOD_BEFOREINSERT;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 class QAccessibleEvent;
@@ -37,10 +38,12 @@ public:
 
     std::size_t textLength() const;
     // The whole text as one contiguous buffer of textLength() bytes, valid until the next edit. Makes the
-    // buffer contiguous first, which moves memory: cheap for small notes, use copyText for large ones.
+    // buffer contiguous first, which moves memory: cheap for small notes, use textRunAt for large ones.
     const char *characterPointer();
-    // Copies the whole text to out (textLength() bytes) without rearranging the editor's buffer.
-    void copyText(char *out) const;
+    // The text from position on, as far as it lies in one piece in the editor's buffer, at most most bytes
+    // (at least one while position < textLength()): read in place, without moving any of the text. Valid
+    // until the next edit.
+    std::string_view textRunAt(std::size_t position, std::size_t most) const;
 
     // Shows the Scintilla document `document` (from a loader) in place of the current one, which is freed.
     // The new document starts with an empty undo history, the caret at line 1 column 1 and the view at the
@@ -61,6 +64,8 @@ public:
 signals:
     void keyReleased();   // every key release while the editor has the focus, after the key acted
     void mouseReleased(); // every mouse button release over the text or the line-number margin
+    // The text is about to change from position on (bytes): an insertion there or a deletion starting there.
+    void textChangesFrom(std::size_t position);
 
 protected:
     bool focusNextPrevChild(bool next) override;

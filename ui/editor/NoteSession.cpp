@@ -11,12 +11,35 @@
 #include <QEvent>
 
 namespace ui {
+namespace {
+
+class EditorText : public notes::TextSource {
+public:
+    explicit EditorText(const NoteEditor &editor)
+        : m_editor(editor)
+    {
+    }
+    std::size_t length() const override { return m_editor.textLength(); }
+    std::string_view runAt(std::size_t position, std::size_t most) const override
+    {
+        return m_editor.textRunAt(position, most);
+    }
+
+private:
+    const NoteEditor &m_editor;
+};
+
+} // namespace
 
 NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
     : QObject(parent)
     , m_editor(editor)
+    , m_text(std::make_unique<EditorText>(editor))
 {
     connect(&m_writer, &notes::AutosaveWriter::finished, this, &NoteSession::finishBackgroundWrite, Qt::QueuedConnection);
+    connect(&m_editor, &NoteEditor::textChangesFrom, &m_writer, &notes::AutosaveWriter::textChangesFrom);
+    m_stager.setInterval(0);
+    connect(&m_stager, &QTimer::timeout, this, &NoteSession::stageMore);
     connect(&m_editor, &QsciScintilla::modificationAttempted, this, &NoteSession::editRefused);
     m_editor.installEventFilter(this);
     m_editor.viewport()->installEventFilter(this);
@@ -38,7 +61,6 @@ bool NoteSession::loadCurrentNote()
 {
     waitForWrites();
     releaseNote();
-    m_writer.releaseBuffer();
     // Taken before the read: a change made while we read shows up as a difference at the next write.
     const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
     NoteEditorLoader loader(m_editor);
@@ -62,7 +84,6 @@ void NoteSession::forgetNote()
     m_path.clear();
     m_readFailed = false;
     releaseNote();
-    m_writer.releaseBuffer();
 }
 
 void NoteSession::clearEditor()
@@ -71,7 +92,6 @@ void NoteSession::clearEditor()
     m_readFailed = false;
     releaseNote();
     m_editor.clearText();
-    m_writer.releaseBuffer();
 }
 
 void NoteSession::autosave()
@@ -80,22 +100,24 @@ void NoteSession::autosave()
         m_dirty = false;
         return;
     }
+    if (m_writer.isStaging())
+        return; // the write being staged takes this change too
     if (m_writer.isBusy()) {
         m_dirty = true;
         return;
     }
     m_dirty = false;
-    m_editor.markSaved();
     const std::size_t size = m_editor.textLength();
     if (size < kBackgroundWriteBytes)
         writeInForeground(size);
     else
-        writeInBackground(size);
+        writeInBackground();
 }
 
 void NoteSession::waitForWrites()
 {
     while (m_writer.isBusy()) {
+        finishStaging();
         applyOutcome(m_writer.wait(), m_backgroundPresses);
         if (m_dirty)
             autosave();
@@ -132,14 +154,32 @@ bool NoteSession::eventFilter(QObject *, QEvent *event)
 
 void NoteSession::writeInForeground(std::size_t size)
 {
+    m_editor.markSaved();
     applyOutcome(notes::writeNoteIfUnchanged(m_path, m_editor.characterPointer(), size, m_form, m_identity), m_presses);
 }
 
-void NoteSession::writeInBackground(std::size_t size)
+void NoteSession::writeInBackground()
 {
-    m_editor.copyText(m_writer.prepareBuffer(size));
     m_backgroundPresses = m_presses;
-    m_writer.start(m_path, size, m_form, m_identity);
+    m_writer.start(*m_text, m_path, m_form, m_identity);
+    m_stager.start();
+}
+
+void NoteSession::stageMore()
+{
+    if (!m_writer.stageSome())
+        finishStaging();
+}
+
+// The write holds the text as it is now: a change from here on is for the next write.
+void NoteSession::finishStaging()
+{
+    if (!m_stager.isActive())
+        return;
+    m_stager.stop();
+    while (m_writer.stageSome()) {
+    }
+    m_editor.markSaved();
 }
 
 void NoteSession::finishBackgroundWrite()

@@ -6,6 +6,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <memory>
 
 namespace ui {
 
@@ -15,9 +18,10 @@ class NoteEditor;
 // note (only then is it writable and does autosave write), the note's line-break form, and what the file
 // looked like after our last read or write, so a change made by another program is never overwritten.
 //
-// Autosave writes the editor's whole text on every call. Small notes are written at once; large ones on a
-// worker thread from a snapshot, with releases that arrive meanwhile folded into one more write of the
-// newest text when the running one ends.
+// Autosave writes the editor's whole text on every call. Small notes are written at once. Large ones are
+// staged into their temporary file a few MiB at a time while the event loop runs, straight from the editor's
+// buffer, and flushed and renamed on a worker thread (see notes::AutosaveWriter); releases that arrive after
+// the staging are folded into one more write of the newest text when the running one ends.
 class NoteSession : public QObject {
     Q_OBJECT
 
@@ -74,18 +78,22 @@ private:
     void releaseNote();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void writeInForeground(std::size_t size);
-    void writeInBackground(std::size_t size);
+    void writeInBackground();
+    void stageMore();
+    void finishStaging();
     void finishBackgroundWrite();
     void applyOutcome(const notes::GuardedWrite &outcome, quint64 pressAtStart);
     QString keepRefusedText(notes::OutsideChange change);
     void reportFailure(const QString &message, quint64 pressAtStart);
 
     NoteEditor &m_editor;
+    std::unique_ptr<notes::TextSource> m_text; // the editor's buffer, as the writer reads it
     notes::AutosaveWriter m_writer;
+    QTimer m_stager; // stages the running write between events
     QString m_path;
     bool m_holdsNote = false;
     bool m_readFailed = false;
-    bool m_dirty = false; // a release arrived while a write was running
+    bool m_dirty = false; // a release arrived after the running write had staged the text
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;
     QString m_libraryRoot;
