@@ -1,5 +1,8 @@
 #include "app/SingleInstance.h"
 
+#include "base/FileMessages.h"
+#include "base/ParentFolder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -17,34 +20,12 @@ namespace {
 
 constexpr char LockFileName[] = "Quillmere.lock";
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 // Empty when fd is ours alone: owned by this user and, for a folder, closed to everyone else.
 QString ownershipProblem(int fd, mode_t kind)
 {
     struct stat status;
     if (::fstat(fd, &status) != 0)
-        return systemReason(errno);
+        return base::systemErrorText(errno);
     if ((status.st_mode & S_IFMT) != kind)
         return kind == S_IFDIR ? QStringLiteral("不是文件夹") : QStringLiteral("不是普通文件");
     if (status.st_uid != ::geteuid())
@@ -86,26 +67,26 @@ SingleInstance::Outcome SingleInstance::acquireIn(const QString &folder, Folder 
     // A missing runtime folder is made here as Qt would make it later, so that the next start finds the
     // lock where this one took it.
     if (::mkdir(folderPath.constData(), 0700) != 0 && errno != EEXIST)
-        return unusable(folder, systemReason(errno));
+        return unusable(folder, base::systemErrorText(errno));
     // O_NOFOLLOW: in a shared temporary folder a link planted by someone else must not lead us elsewhere.
     const int noFollow = kind == Folder::InSharedTemp ? O_NOFOLLOW : 0;
-    const Descriptor dir(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
+    const base::UniqueFd dir(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
     if (dir.get() < 0)
-        return unusable(folder, systemReason(errno));
+        return unusable(folder, base::systemErrorText(errno));
     if (const QString problem = ownershipProblem(dir.get(), S_IFDIR); !problem.isEmpty())
         return unusable(folder, problem);
 
     const QString lockPath = folder + QLatin1Char('/') + QLatin1String(LockFileName);
     // O_CLOEXEC: programs we hand notes to must not inherit the lock and outlive us holding it.
-    Descriptor lock(::openat(dir.get(), LockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    base::UniqueFd lock(::openat(dir.get(), LockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (lock.get() < 0)
-        return unusable(lockPath, systemReason(errno));
+        return unusable(lockPath, base::systemErrorText(errno));
     if (const QString problem = ownershipProblem(lock.get(), S_IFREG); !problem.isEmpty())
         return unusable(lockPath, problem);
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return Outcome::HeldByAnotherCopy;
-        return unusable(lockPath, systemReason(errno));
+        return unusable(lockPath, base::systemErrorText(errno));
     }
     m_fd = lock.release();
     return Outcome::Acquired;

@@ -86,22 +86,6 @@ private:
     qsizetype m_used = 0;
 };
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // 0 or the errno of a failed read; a chunk shorter than asked for is the end of the file.
 int readSome(int fd, char *buffer, std::size_t size, std::size_t &got)
 {
@@ -191,18 +175,18 @@ int openForReading(const QByteArray &nativePath)
 }
 
 // Reads the note open as fd; path names it in the messages.
-base::Result<LineBreak> readOpened(const FileHandle &file, const QString &path, Output &output)
+base::Result<LineBreak> readOpened(const base::UniqueFd &file, const QString &path, Output &output)
 {
-    if (file.fd() < 0)
+    if (file.get() < 0)
         return base::failure(cannotOpenFile(path, errno));
     std::size_t size = 0;
-    if (const int error = checkReadable(file.fd(), size))
+    if (const int error = checkReadable(file.get(), size))
         return base::failure(cannotOpenFile(path, error));
     output.reserve(size);
     if (const int refusal = output.refusal()) // known from the size alone: not one byte is read
         return base::failure(cannotOpenFile(path, refusal));
     NoteDecoder decoder;
-    const Decoded decoded = decodeFile(file.fd(), decoder, output);
+    const Decoded decoded = decodeFile(file.get(), decoder, output);
     if (decoded.readError != 0)
         return base::failure(cannotOpenFile(path, decoded.readError));
     if (!decoded.wellFormed)
@@ -212,7 +196,7 @@ base::Result<LineBreak> readOpened(const FileHandle &file, const QString &path, 
 
 base::Result<LineBreak> readInto(const QString &path, Output &output)
 {
-    const FileHandle file(openForReading(base::encodeFileName(path)));
+    const base::UniqueFd file(openForReading(base::encodeFileName(path)));
     return readOpened(file, path, output);
 }
 
@@ -227,7 +211,7 @@ base::Result<LineBreak> readNote(const QString &path, TextSink &sink)
 base::Result<LineBreak> readNoteAt(int folder, const char *name, const QString &path, TextSink &sink)
 {
     SinkOutput output(sink);
-    const FileHandle file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const base::UniqueFd file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     return readOpened(file, path, output);
 }
 
