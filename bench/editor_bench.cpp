@@ -197,12 +197,46 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["rssGrowthPerNoteSize"] = static_cast<double>(statusKb("VmRSS:") - rssBefore) / noteKb;
 }
 
+// Ctrl+End in a freshly opened large note, until the end is painted: colouring a line needs the lines above
+// it coloured, so this is where a note's size could show. The baseline is one key typed at the start of the
+// same freshly opened note.
+void jumpOrType(benchmark::State &state, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    const NoteCopy note(state.range(0));
+    ShownEditor shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.open(state, note.path);
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&shown.editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(&shown.editor, &release);
+        shown.editor.viewport()->repaint();
+        state.PauseTiming();
+        shown.session.waitForWrites();
+        state.ResumeTiming();
+    }
+}
+
+void BM_JumpToEnd(benchmark::State &state)
+{
+    jumpOrType(state, Qt::Key_End, Qt::ControlModifier, QString());
+}
+
+void BM_JumpToEnd_Baseline(benchmark::State &state)
+{
+    jumpOrType(state, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenNote)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OpenNote_Baseline)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Autosave)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_Autosave_Baseline)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_JumpToEnd)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_JumpToEnd_Baseline)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Keystroke)
     ->ArgsProduct({{20, 100}, {AtStart, InMiddle, AtEnd}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

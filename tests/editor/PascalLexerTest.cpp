@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <string>
 #include <vector>
 
@@ -153,6 +155,33 @@ TEST_F(PascalLexerRestyleTest, RestyleFromMiddleUsesStateOfLineAbove)
     EXPECT_EQ(styleAt(static_cast<std::size_t>(line1)), pascal::Comment);
     const std::string text = "(* open\nstill\nclosed *) 42\n";
     EXPECT_EQ(styleAt(text.find("42")), pascal::Number);
+}
+
+} // namespace
+
+namespace {
+
+// Colouring a line needs the lines above it. A jump to the end of a large note paints at once with only a
+// slice coloured; the rest is coloured while the program is idle, and ends as colouring from the top would.
+TEST(PascalLexerIdle, AJumpToTheEndOfALargeNoteColoursTheRestWhileIdle)
+{
+    NoteEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    std::string text = "{ a comment that never closes\n";
+    while (text.size() < 4 * 1024 * 1024)
+        text += "begin x := 42; 'text' end;\n";
+    text += "last 42";
+    editor.SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.c_str());
+
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    editor.viewport()->repaint();
+    const auto endStyled = [&] { return editor.SendScintilla(Sci::SCI_GETENDSTYLED); };
+    EXPECT_LT(endStyled(), static_cast<long>(text.size())) << "the jump waited for the whole note";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endStyled() >= static_cast<long>(text.size()); }, 30000));
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETSTYLEAT, text.size() - 1), pascal::Comment);
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETSTYLEAT, text.find("42")), pascal::Comment);
 }
 
 } // namespace

@@ -111,6 +111,9 @@ void NoteEditor::applyViewSettings()
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_USEPOPUP, 0UL);
+    // Colouring a line needs every line above it coloured first. A jump far into a large note colours only a
+    // slice at once and the rest while the program is idle, so the view never waits for the whole note.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
     // Text changes are reported only before they happen. QScintilla answers the after-the-fact reports by
     // counting characters from the start of the document for accessibility, a second per key at the end of a
     // 100 MB note; NoteEditorAccessible tells the same through the line index instead. Line-state and style

@@ -91,9 +91,8 @@ QFont PascalLexer::defaultFont(int style) const
     return font;
 }
 
-// FIXME: jumping to the end of a very large note colours it from the top once (about 1.3 s of processor time
-// for 100 MB), because each line's state comes from the line before. It stays until colouring can start at a
-// line whose state is known without the lines above it.
+// Each line's state comes from the line before, so the first jump to the end of a large note colours it from
+// the top (about 1.3 s of processor time for 100 MB); the editor does that in slices while idle.
 void PascalLexer::styleText(int start, int end)
 {
     QsciScintilla *sci = editor();
