@@ -163,7 +163,13 @@ void placeCaret(ui::NoteEditor &editor, std::int64_t place)
                                     editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position));
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position);
     editor.viewport()->repaint();
-    QCoreApplication::processEvents();
+    // The lines above are coloured while idle after a jump (BM_JumpToEnd); the keys are timed after that.
+    const long lastShown = editor.SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                                editor.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) +
+                                                    editor.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    const long shownEnd = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, lastShown);
+    while (editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < shownEnd)
+        QCoreApplication::processEvents();
 }
 
 // One key typed into a large note until the editor has repainted, autosave included: the time the UI thread
