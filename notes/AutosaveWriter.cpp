@@ -11,9 +11,10 @@ constexpr std::size_t kPieceBytes = 1024 * 1024;
 
 } // namespace
 
-AutosaveWriter::AutosaveWriter(std::size_t stageBytes, QObject *parent)
+AutosaveWriter::AutosaveWriter(std::size_t stageBytes, std::chrono::milliseconds stagingLimit, QObject *parent)
     : QObject(parent)
     , m_stageBytes(stageBytes)
+    , m_stagingLimit(stagingLimit)
 {
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
@@ -32,6 +33,7 @@ void AutosaveWriter::start(const TextSource &text, const QString &path, LineBrea
     m_source = &text;
     m_expected = expected;
     m_staging = std::make_unique<StagedNote>(path, form);
+    m_stagingSince = std::chrono::steady_clock::now();
 }
 
 void AutosaveWriter::textChangesFrom(std::size_t position)
@@ -45,8 +47,9 @@ bool AutosaveWriter::stageSome()
     if (!m_staging)
         return false;
     const std::size_t length = m_source->length();
+    const bool overdue = std::chrono::steady_clock::now() - m_stagingSince >= m_stagingLimit;
     bool writing = true;
-    for (std::size_t budget = m_stageBytes; writing && budget > 0 && m_staging->staged() < length;) {
+    for (std::size_t budget = overdue ? length : m_stageBytes; writing && budget > 0 && m_staging->staged() < length;) {
         const std::string_view run = m_source->runAt(m_staging->staged(), std::min(budget, kPieceBytes));
         writing = m_staging->append(run.data(), run.size()); // a refused write is reported by the commit
         budget -= std::min(budget, run.size());

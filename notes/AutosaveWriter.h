@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -37,8 +38,10 @@ class AutosaveWriter : public QObject {
 public:
     using Outcome = GuardedWrite;
 
-    // stageBytes: the most stageSome() hands over in one call.
-    explicit AutosaveWriter(std::size_t stageBytes = kStageBytes, QObject *parent = nullptr);
+    // stageBytes: the most stageSome() hands over in one call; stagingLimit: how long a write may take to stage
+    // before stageSome() stages the rest at once.
+    explicit AutosaveWriter(std::size_t stageBytes = kStageBytes,
+                            std::chrono::milliseconds stagingLimit = kStagingLimit, QObject *parent = nullptr);
     ~AutosaveWriter() override; // waits for a running commit; its outcome is dropped
 
     // A write was started and its outcome has not been taken yet.
@@ -51,7 +54,9 @@ public:
     void start(const TextSource &text, const QString &path, LineBreak form, const FileIdentity &expected);
     // While staging: the text is about to change from position on.
     void textChangesFrom(std::size_t position);
-    // Stages the next few MiB of text. Once everything is staged, hands the commit to the worker and returns
+    // Stages the next few MiB of text, or all that is left once the write has been staging for longer than
+    // its limit: keys typed before the staged part keep taking it back, and without a limit a user typing
+    // steadily near the start of a large note would never see it saved. Once everything is staged, hands the commit to the worker and returns
     // false: the text may change from then on without changing this write.
     bool stageSome();
 
@@ -62,6 +67,8 @@ public:
 
     // Bytes stageSome() hands over at most in one call: a few milliseconds of the system's copying.
     static constexpr std::size_t kStageBytes = 4 * 1024 * 1024;
+    // Staging 100 MB at once stalls the window for some 40 ms; that is paid at most once a second.
+    static constexpr std::chrono::milliseconds kStagingLimit{1000};
 
 signals:
     // Emitted from the worker thread when a commit ends: connect it queued.
@@ -71,6 +78,8 @@ private:
     void commitInBackground();
 
     const std::size_t m_stageBytes;
+    const std::chrono::milliseconds m_stagingLimit;
+    std::chrono::steady_clock::time_point m_stagingSince;
     const TextSource *m_source = nullptr;
     std::unique_ptr<StagedNote> m_staging; // the write taking text; moves to m_committing once staged
     std::unique_ptr<StagedNote> m_committing;

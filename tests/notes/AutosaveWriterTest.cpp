@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -156,6 +157,26 @@ TEST(AutosaveWriter, AnEditAfterTheWholeTextIsStagedIsLeftForTheNextWrite)
 
     EXPECT_TRUE(writeWhole(writer, text, path, LineBreak::Unix).written.ok());
     EXPECT_EQ(readBytes(path), ByteOrderMark + "late abcdefgh");
+}
+
+// Every key before the staged part takes the staging back; a write may not be put off for good that way.
+TEST(AutosaveWriter, KeysTypedBeforeTheStagedPartCannotPutTheWriteOffForGood)
+{
+    NoteFolder folder;
+    const QString path = folder.writeFile("a.txt", "old");
+    AutosaveWriter writer(4, std::chrono::milliseconds(30));
+    EditedText text(EditedOriginal);
+    text.tell(writer);
+    writer.start(text, path, LineBreak::Unix, FileIdentity::of(path));
+    const auto began = std::chrono::steady_clock::now();
+    while (writer.stageSome()) {
+        text.replace(0, 0, "k");
+        ASSERT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)) << "never staged";
+    }
+
+    EXPECT_TRUE(writer.wait().written.ok());
+    EXPECT_TRUE(SameBytes(noteBytes(text.bytes(), LineBreak::Unix), readBytes(path)));
+    EXPECT_TRUE(text.bytes().startsWith("kkk"));
 }
 
 TEST(AutosaveWriter, AFailedWriteKeepsTheNoteAndCarriesTheReason)
