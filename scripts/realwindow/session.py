@@ -1,6 +1,7 @@
 """A private X display (Xvfb) with a private D-Bus session bus, and optionally the accessibility bus on it,
 for starting programs as a desktop user would. Everything started here is ended by its process group."""
 import os
+import select
 import signal
 import subprocess
 import tempfile
@@ -53,8 +54,9 @@ def end_group(process, grace=3.0):
 class Session:
     """with Session(accessibility=True) as session: session.env is the environment for programs on it."""
 
-    def __init__(self, accessibility, screen='1280x1024x24'):
-        self.accessibility = accessibility
+    def __init__(self, accessibility, screen_reader=False, screen='1280x1024x24'):
+        self.accessibility = accessibility or screen_reader
+        self.screen_reader = screen_reader
         self.screen = screen
         self.env = None
         self._processes = []
@@ -71,6 +73,8 @@ class Session:
             self._start_session_bus()
             if self.accessibility:
                 self._start_accessibility_bus()
+            if self.screen_reader:
+                self._start_screen_reader()
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -132,3 +136,12 @@ class Session:
         wait_until(lambda: self._has_owner('org.a11y.Bus'), 10, 'the accessibility bus')
         # Qt talks to the bus only when a screen reader has switched accessibility on, or when told to.
         self.env['QT_LINUX_ACCESSIBILITY_ALWAYS_ON'] = '1'
+
+    def _start_screen_reader(self):
+        reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'screen_reader.py')
+        with open(os.path.join(self._folder, 'reader.log'), 'wb') as log:
+            process = self._spawn(['/usr/bin/python3', reader], stdout=subprocess.PIPE, stderr=log)
+        # Programs started later learn from the registry which events someone listens to.
+        ready = select.select([process.stdout], [], [], 20)[0]
+        if not ready or process.stdout.readline().strip() != b'ready':
+            raise StartError('the stand-in screen reader did not start')
