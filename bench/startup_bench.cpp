@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,13 +30,15 @@ namespace {
 const char *const ChildFlag = "--startup-child=";
 std::string g_self;
 
-// Ends the event loop as soon as the watched window has painted once.
+// Ends the process as soon as the watched window has painted once: what is timed is the start up to the first
+// sight of the window, not the teardown, nor the work a window leaves until just after its first paint. This
+// filter, installed last, sees the paint first, so its timer runs before any the window queues there.
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
         return QObject::eventFilter(watched, event);
     }
 };

@@ -27,10 +27,11 @@ bool isSkippedFolderName(std::string_view name)
 } // namespace
 
 FolderScanner::FolderScanner(LibraryTree &tree, IncludeNotes includeNotes, IconMarks marks,
-                             const FolderVisited &onFolder)
+                             const FolderVisited &onFolder, int maxDepth)
     : m_tree(tree)
     , m_includeNotes(includeNotes)
     , m_marks(marks)
+    , m_maxDepth(static_cast<std::size_t>(std::clamp(maxDepth, 1, MaxFolderDepth)))
     , m_onFolder(onFolder)
 {
 }
@@ -80,7 +81,7 @@ bool FolderScanner::visitFolder(std::size_t depth, NodeIndex parent, Reached rea
     bool &holdsEntries = seen->second; // a reference into the map survives its growth; an iterator would not
     if (!isNew)
         return holdsEntries;
-    if (depth >= std::size_t(MaxFolderDepth)) {
+    if (depth >= m_maxDepth) {
         here.listing.readAll();
         return holdsEntries = here.listing.hasEntries();
     }

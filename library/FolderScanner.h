@@ -24,7 +24,10 @@ enum class IconMarks { Leave, Set };
 // siblings, and whether that folder is empty was seen when it was scanned.
 class FolderScanner {
 public:
-    FolderScanner(LibraryTree &tree, IncludeNotes includeNotes, IconMarks marks, const FolderVisited &onFolder);
+    // Folders maxDepth levels below the scanned folder are listed (so their emptiness is known) but become
+    // folders without children.
+    FolderScanner(LibraryTree &tree, IncludeNotes includeNotes, IconMarks marks, const FolderVisited &onFolder,
+                  int maxDepth = MaxFolderDepth);
 
     // Scans folder (a path in the file system's encoding) under parent.
     void scan(QByteArray folder, NodeIndex parent);
@@ -78,6 +81,7 @@ private:
     LibraryTree &m_tree;
     const IncludeNotes m_includeNotes;
     const IconMarks m_marks;
+    const std::size_t m_maxDepth;
     const FolderVisited &m_onFolder;
     const NoteVisitor *m_onNote = nullptr;
     bool m_stopped = false;

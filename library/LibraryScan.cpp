@@ -21,6 +21,15 @@ LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFol
     return tree;
 }
 
+LibraryTree buildLibraryTreeTop(const QString &dataRoot)
+{
+    LibraryTree tree;
+    const FolderVisited noCallback; // the scanner keeps a reference
+    FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, noCallback, 2);
+    scanner.scan(base::encodeFileName(dataRoot), NoNode);
+    return tree;
+}
+
 void walkNotes(const QString &dataRoot, LibraryTree &folders, const NoteVisitor &visit)
 {
     const FolderVisited noCallback; // the scanner keeps a reference

@@ -43,6 +43,15 @@ void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, Incl
 // query per node beyond the folder listings. A missing or unreadable library gives an empty tree.
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder = {});
 
+// The first two levels of buildLibraryTree's tree: the top level and what each top-level folder holds, with
+// the same icons and the same expand marks on the top level; the folders of the second level come without
+// children. It lists only the library and its top-level folders (and their sub-folders, to know whether
+// they are empty), so it is cheap for any library: enough to show the closed tree at once. The one
+// difference from the whole tree: a link on these two levels to a folder outside the library that a deeper
+// link before it also reaches keeps its content here; the whole scan shows that folder under the first link
+// only.
+LibraryTree buildLibraryTreeTop(const QString &dataRoot);
+
 // Walks dataRoot as buildLibraryTree scans it (the same skip rules, the same order, a fresh listing) and hands
 // each note to visit in the tree's pre-order, until visit says Stop. Only folders become nodes of folders, so
 // the memory held grows with the number of folders, not of notes; a note's relative path is the one of its

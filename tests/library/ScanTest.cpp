@@ -362,4 +362,68 @@ TEST(ScanFolder, AddsUnderTheGivenParent)
     EXPECT_EQ(describe(tree), QStringList({"Top/", "Top/c.txt", "Top/Sub/", "Top/Sub/b.txt"}));
 }
 
+
+// The first two levels, as the window shows the closed tree before the whole scan: each must read exactly
+// as the whole tree's same rows, icons and expand marks included.
+struct TopCase {
+    const char *name;
+    QStringList entries; // see LibraryFixture::make
+    QStringList links;   // "where -> target" pairs
+};
+
+class TreeTop : public ::testing::TestWithParam<TopCase> {};
+
+// The whole tree's rows on the top two levels: paths with at most one "/" inside.
+QStringList firstTwoLevels(const QStringList &rows)
+{
+    QStringList kept;
+    for (const QString &row : rows) {
+        const QString path = row.section(u' ', 0, -2);
+        if (path.chopped(path.endsWith(u'/') ? 1 : 0).count(u'/') <= 1)
+            kept << row;
+    }
+    return kept;
+}
+
+TEST_P(TreeTop, ReadsAsTheWholeTreeOnItsTwoLevels)
+{
+    LibraryFixture lib;
+    lib.make(GetParam().entries);
+    for (const QString &pair : GetParam().links)
+        lib.link(pair.section(" -> "_L1, 0, 0), pair.section(" -> "_L1, 1, 1));
+    const LibraryTree whole = buildLibraryTree(lib.root());
+    const LibraryTree top = buildLibraryTreeTop(lib.root());
+    EXPECT_EQ(describeIcons(top), firstTwoLevels(describeIcons(whole)));
+    ASSERT_EQ(top.topLevelCount(), whole.topLevelCount());
+    for (int row = 0; row < top.topLevelCount(); ++row) {
+        const NodeIndex topNode = top.topLevel(row);
+        EXPECT_EQ(top.childCount(topNode), whole.childCount(whole.topLevel(row))) << row;
+        for (int child = 0; child < top.childCount(topNode); ++child)
+            EXPECT_EQ(top.childCount(top.child(topNode, child)), 0) << row << "/" << child;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, TreeTop,
+    ::testing::Values(
+        TopCase{"Empty", {}, {}},
+        TopCase{"ThreeLevelsDeep",
+                {"a.txt", "Work/", "Work/plan.txt", "Work/2024/", "Work/2024/Q1/", "Work/2024/Q1/deep.txt",
+                 "Home/", "Home/list.txt"},
+                {}},
+        TopCase{"AttachmentFoldersOnEveryLevel",
+                {"a.txt", "a_Attachments/scan.png", "Work/plan.txt", "Work/plan_Attachments/scan.png",
+                 "Work/todo.txt", "Work/todo_Attachments/", "Work/Sub/n.txt", "Work/Sub/n_Attachments/x.png",
+                 "Work/Sub_Attachments/.hidden"},
+                {}},
+        TopCase{"FoldersWithNothingShown",
+                {"Work/picture.png", "Work/.hidden.txt", "Work/Old_bak/n.txt", "Work/Saved_files/n.txt",
+                 "Home/Empty/", "Home/Sub/Sub/", "Home/Sub/Sub/x.txt"},
+                {}},
+        TopCase{"Links",
+                {"Other/o.txt", "Other/Deep/d.txt", "Work/a.txt"},
+                {"Work/ToOther -> ../Other", "Work/ToDeep -> ../Other/Deep", "Work/Up -> ..", "Loop -> .",
+                 "Work/gone.txt -> missing.txt"}}),
+    testsupport::RowName());
+
 } // namespace

@@ -1,3 +1,5 @@
+#include "ui/look/PictureEngine.h"
+#include "ui/look/PictureRender.h"
 #include "ui/look/Pictures.h"
 #include "ui/look/Style.h"
 
@@ -22,11 +24,14 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -161,6 +166,59 @@ TEST(Pictures, ToolPictureOutsideTheListIsNull)
     EXPECT_TRUE(ui::toolPicture(ui::ToolPictureCount).isNull());
     EXPECT_TRUE(ui::nodePicture(static_cast<library::NodeIcon>(3)).isNull());
 }
+
+// The largest difference of any colour channel between two premultiplied images of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+// The sizes the build draws in advance must be the SVG's own drawing, so that whether a size comes from the
+// build or is drawn at run time never shows (the PNG stores unpremultiplied colours: a step of rounding).
+struct PreparedRow {
+    const char *name;
+    std::vector<int> sizes;
+};
+
+class PreparedPicture : public ::testing::TestWithParam<PreparedRow> {};
+
+TEST_P(PreparedPicture, IsTheSvgDrawnAtThatSize)
+{
+    const QString name = QString::fromLatin1(GetParam().name);
+    const ui::PictureEngine engine(name);
+    QSvgRenderer svg(QStringLiteral(":/resources/%1.svg").arg(name));
+    ASSERT_TRUE(svg.isValid());
+    for (const int size : GetParam().sizes) {
+        SCOPED_TRACE(testing::Message() << size << " px");
+        const QString prepared = engine.preparedFile(size);
+        ASSERT_FALSE(prepared.isEmpty());
+        const QImage image = QImage(prepared).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn = ui::renderPicture(svg, QSize(size, size));
+        ASSERT_EQ(image.size(), drawn.size());
+        EXPECT_LE(largestDifference(image, drawn), 1);
+    }
+    EXPECT_TRUE(engine.preparedFile(20).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PreparedPicture,
+    ::testing::Values(PreparedRow{"node-folder", {16, 32}}, PreparedRow{"node-note", {16, 32}},
+                      PreparedRow{"node-note-attachment", {16, 32}}, PreparedRow{"node-folder-attachment", {16, 32}},
+                      PreparedRow{"tool-refresh", {48, 96}}, PreparedRow{"tool-search", {48, 96}},
+                      PreparedRow{"tool-expand", {48, 96}}, PreparedRow{"tool-collapse", {48, 96}},
+                      PreparedRow{"tool-update", {48, 96}}, PreparedRow{"tool-copy", {48, 96}},
+                      PreparedRow{"tool-paste", {48, 96}},
+                      PreparedRow{"program-icon", {16, 24, 32, 48, 64, 128}}),
+    testsupport::RowName());
 
 // The attachment marker keeps the node's kind readable: a folder with attachments still looks like a
 // folder, a note like a note, and each differs from its plain picture by the paperclip.

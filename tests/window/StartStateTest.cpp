@@ -3,6 +3,7 @@
 #include "support/Eventually.h"
 
 #include "library/LibraryRoot.h"
+#include "ui/look/PictureEngine.h"
 #include "ui/window/LibraryModel.h"
 
 #include <QAbstractItemModelTester>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -167,6 +169,29 @@ TEST_F(StartState, TreeShowsTheLibraryCollapsed)
     // The refresh swaps the whole tree; the tester watches the reset.
     m_form->ToolButton3Click();
     EXPECT_EQ(model->rowCount(), 2);
+}
+
+// Start-up draws no SVG: the tool bar's and the tree's pictures are shown at sizes the build drew in advance,
+// on plain and on double-density screens.
+TEST_F(StartState, PicturesAreShownAtSizesDrawnInAdvance)
+{
+    const auto *toolBar = find<QToolBar>("ToolBar1");
+    for (const char *name : {"ToolButton3", "ToolButton4", "ToolButton1", "ToolButton2", "ToolButton5", "ToolButton6",
+                             "ToolButton9"})
+        EXPECT_EQ(toolBar->findChild<QToolButton *>(QLatin1String(name))->iconSize(), QSize(48, 48)) << name;
+    int nodeSize = tree()->iconSize().width();
+    if (nodeSize <= 0)
+        nodeSize = tree()->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree());
+    const std::pair<int, QStringList> shown[] = {
+        {48, {"tool-refresh", "tool-search", "tool-expand", "tool-collapse", "tool-update", "tool-copy", "tool-paste"}},
+        {nodeSize, {"node-folder", "node-note", "node-note-attachment", "node-folder-attachment"}},
+    };
+    for (const auto &[size, names] : shown) {
+        for (const QString &name : names) {
+            for (const int pixels : {size, 2 * size})
+                EXPECT_FALSE(ui::PictureEngine(name).preparedFile(pixels).isEmpty()) << name.toStdString() << " " << pixels;
+        }
+    }
 }
 
 TEST(MissingLibrary, EmptyTreeAndNoMessage)

@@ -45,6 +45,7 @@ protected:
         m_form = std::make_unique<ui::TForm1>(std::move(services));
         m_form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->libraryListed(); }));
     }
 
     template <typename T = QObject> T *find(const char *name) const

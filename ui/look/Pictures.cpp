@@ -1,5 +1,7 @@
 #include "ui/look/Pictures.h"
 
+#include "ui/look/PictureEngine.h"
+
 #include <QCoreApplication>
 
 #include <array>
@@ -9,22 +11,22 @@ namespace {
 
 // Every picture has one slot: the node pictures first (in NodeIcon order, the attachment marker on a note;
 // then the marker on a folder), then the tool bar's (in image index order), then the program icon.
-constexpr std::array<const char *, 12> PictureFiles = {
-    ":/resources/node-folder.svg",   ":/resources/node-note.svg",     ":/resources/node-note-attachment.svg",
-    ":/resources/node-folder-attachment.svg",
-    ":/resources/tool-refresh.svg",  ":/resources/tool-search.svg",   ":/resources/tool-expand.svg",
-    ":/resources/tool-collapse.svg", ":/resources/tool-update.svg",   ":/resources/tool-copy.svg",
-    ":/resources/tool-paste.svg",    ":/resources/program-icon.svg",
+// The names are those of the SVG files in resources/ (and of the sizes the build draws in advance, see
+// CMakeLists.txt).
+constexpr std::array<const char *, 12> PictureNames = {
+    "node-folder",   "node-note",   "node-note-attachment", "node-folder-attachment",
+    "tool-refresh",  "tool-search", "tool-expand",          "tool-collapse",
+    "tool-update",   "tool-copy",   "tool-paste",           "program-icon",
 };
 constexpr int NodeIconCount = 3;
 constexpr int FolderAttachmentSlot = 3;
 constexpr int FirstToolSlot = 4;
 constexpr int ProgramIconSlot = FirstToolSlot + ToolPictureCount;
-static_assert(ProgramIconSlot + 1 == static_cast<int>(PictureFiles.size()));
+static_assert(ProgramIconSlot + 1 == static_cast<int>(PictureNames.size()));
 
-std::array<QIcon, PictureFiles.size()> &cache()
+std::array<QIcon, PictureNames.size()> &cache()
 {
-    static std::array<QIcon, PictureFiles.size()> icons;
+    static std::array<QIcon, PictureNames.size()> icons;
     return icons;
 }
 
@@ -47,7 +49,7 @@ QIcon picture(int slot)
     }
     QIcon &icon = cache()[static_cast<std::size_t>(slot)];
     if (icon.isNull())
-        icon = QIcon(QString::fromLatin1(PictureFiles[static_cast<std::size_t>(slot)]));
+        icon = QIcon(new PictureEngine(QString::fromLatin1(PictureNames[static_cast<std::size_t>(slot)])));
     return icon;
 }
 

@@ -4,8 +4,9 @@
 
 #include <QIcon>
 
-// The program's pictures, drawn as SVG so they stay sharp at every size and screen scale. Each icon is built
-// once and shared; the first call needs the application object.
+// The program's pictures, drawn as SVG so they stay sharp at every size and screen scale; the sizes the
+// window shows come ready-drawn from the build (see PictureEngine.h). Each icon is built once and shared; the
+// first call needs the application object.
 namespace ui {
 
 // The tool bar's pictures, in the order of their image indexes.

@@ -32,25 +32,22 @@ FullTextPanel::FullTextPanel(Library library, QWidget *parent)
     setObjectName(QStringLiteral("FullTextPanel"));
     // Not floatable: docked, its shortcuts and the window's stay one set.
     setFeatures(DockWidgetClosable | DockWidgetMovable);
-    setupWidgets();
 
     m_pause.setSingleShot(true);
     m_pause.setInterval(TypingPauseMs);
     connect(&m_pause, &QTimer::timeout, this, &FullTextPanel::startSearch);
-    connect(m_query, &QLineEdit::textEdited, this, &FullTextPanel::queryEdited);
-    connect(m_query, &QLineEdit::returnPressed, this, [this] {
-        if (m_pause.isActive())
-            startSearch();
-    });
-    connect(m_results, &QListView::activated, this, &FullTextPanel::chooseRow);
     connect(&m_search, &library::FullTextSearch::batchReady, this, &FullTextPanel::showBatch);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &FullTextPanel::closePanel);
 }
 
+// The panel starts hidden: its field and list are made when it is first shown, so the window's start does
+// not pay for them. Nothing reaches them before: a search starts only from the field.
 void FullTextPanel::setupWidgets()
 {
+    if (m_query)
+        return;
     m_query = new QLineEdit;
     m_query->setObjectName(QStringLiteral("FullTextQuery"));
     m_query->setClearButtonEnabled(true);
@@ -76,6 +73,20 @@ void FullTextPanel::setupWidgets()
     setWidget(content);
     setFocusProxy(m_query);
     setTabOrder(m_query, m_results);
+
+    connect(m_query, &QLineEdit::textEdited, this, &FullTextPanel::queryEdited);
+    connect(m_query, &QLineEdit::returnPressed, this, [this] {
+        if (m_pause.isActive())
+            startSearch();
+    });
+    connect(m_results, &QListView::activated, this, &FullTextPanel::chooseRow);
+}
+
+void FullTextPanel::setVisible(bool visible)
+{
+    if (visible)
+        setupWidgets();
+    QDockWidget::setVisible(visible);
 }
 
 void FullTextPanel::openOrFocus()

@@ -30,6 +30,7 @@ public:
 
     // Shows the panel and puts the focus in its field, its text selected.
     void openOrFocus();
+    void setVisible(bool visible) override;
 
     // How long typing must pause before the search starts.
     static constexpr int TypingPauseMs = 250;

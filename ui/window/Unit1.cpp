@@ -3,6 +3,7 @@
 #include "library/LibraryRoot.h"
 #include "library/LibraryScan.h"
 #include "library/TreeSearch.h"
+#include "ui/window/FirstPaint.h"
 #include "ui/window/LibraryModel.h"
 #include "ui/window/LibraryTreeView.h"
 #include "ui/editor/NoteEditor.h"
@@ -99,7 +100,7 @@ void TForm1::FormCreate()
     setWindowTitle(ProductName.toString() + Edit_SoftVer->text());
     m_dataRoot = m_services.dataRoot();
     m_session->setLibraryRoot(m_dataRoot);
-    rebuildTree();
+    showTreeTop();
     setItemCommandsToStartState();
 
     keepOnScreen(*this, QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
@@ -327,6 +328,21 @@ QString TForm1::statusText(int panel) const
     return m_statusPanels[panel]->text();
 }
 
+// The closed tree shows only its first levels: the window shows them at once and lists the rest of the
+// library just after its first paint, as a refresh does, or as soon as a command needs the whole tree.
+void TForm1::showTreeTop()
+{
+    m_model->setTree(library::buildLibraryTreeTop(m_dataRoot));
+    m_treeTopOnly = true;
+    afterFirstPaint(*this, [this] { completeTree(); });
+}
+
+void TForm1::completeTree()
+{
+    if (m_treeTopOnly && !m_rebuilding)
+        rebuildTree();
+}
+
 void TForm1::rebuildTree()
 {
     // A scan lets the window repaint, never handle input; the refresh refuses to start while this is set.
@@ -341,6 +357,7 @@ void TForm1::rebuildTree()
         }
     };
     m_model->setTree(library::buildLibraryTree(m_dataRoot, letPaintingThrough));
+    m_treeTopOnly = false;
 }
 
 void TForm1::setItemCommandsToStartState()
@@ -369,6 +386,7 @@ CommandContext TForm1::commandContext()
 {
     // A write still running in the background must land before a command moves or removes the note.
     m_session->waitForWrites();
+    completeTree();
     return {m_dataRoot, m_session->currentPath(), *m_services.dialogs, *m_services.shell,
             *this, m_services.today()};
 }
@@ -401,6 +419,7 @@ void TForm1::ToolButton4Click()
         m_services.dialogs->message(QStringLiteral("请输入查询关键词."));
         return;
     }
+    completeTree();
     const library::NodeIndex node = library::findFirstNode(m_model->tree(), text);
     if (node != library::NoNode)
         TreeView1->revealAndSelect(m_model->indexOf(node));
@@ -408,6 +427,7 @@ void TForm1::ToolButton4Click()
 
 void TForm1::ToolButton1Click()
 {
+    completeTree();
     TreeView1->expandAll();
     hideTreeHorizontalScrollBar();
 }
@@ -551,6 +571,7 @@ void TForm1::ComboBox1KeyDown(int key)
 
 void TForm1::FullTextMatchChosen(const FullTextMatch &match)
 {
+    completeTree();
     library::NodeIndex node = library::findNodeAt(m_model->tree(), match.relativePath);
     if (node == library::NoNode) { // a note added since the last refresh: the search lists the disk afresh
         ToolButton3Click();

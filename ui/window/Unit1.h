@@ -52,6 +52,9 @@ public:
     const QString &dataRoot() const { return m_dataRoot; }
     const QString &currentPath() const;
     QString statusText(int panel) const;
+    // False while the tree holds only its first levels, from the window's creation until just after its
+    // first paint.
+    bool libraryListed() const { return !m_treeTopOnly; }
 
     // The fixed application values set when the window is created.
     static constexpr QStringView AppId = u"quillmereApp";
@@ -119,6 +122,8 @@ private:
     void clearEditor() override;
 
     CommandContext commandContext();
+    void showTreeTop();
+    void completeTree();
     void rebuildTree();
     void setItemCommandsToStartState();
     void setItemCommandsFor(library::NodeKind kind); // the popup items for a folder or a note
@@ -128,6 +133,7 @@ private:
     FormServices m_services;
     QString m_dataRoot;
     bool m_rebuilding = false;
+    bool m_treeTopOnly = false;
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton3 = nullptr, *ToolButton4 = nullptr, *ToolButton1 = nullptr,

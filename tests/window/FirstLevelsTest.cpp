@@ -1,0 +1,105 @@
+#include "WindowFixture.h"
+
+#include "ui/search/FullTextMatch.h"
+#include "ui/window/LibraryModel.h"
+
+#include <functional>
+
+namespace {
+
+using testsupport::PrintTo;
+
+constexpr const char *DeepNote = "Work/2024/Q1/deep.txt";
+
+// A library three levels deep: before its first paint the window holds only the first two levels, and the
+// rest arrives just after that paint, or earlier when a command needs it.
+class FirstLevels : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        writeFile(QStringLiteral("a.txt"), "a");
+        writeFile(QStringLiteral("Work/plan.txt"), "plan");
+        writeFile(QString::fromLatin1(DeepNote), "deep");
+    }
+
+    // The window created but not yet shown, so not painted.
+    void createWindow()
+    {
+        ui::FormServices services;
+        const QString dataRoot = root();
+        services.dataRoot = [dataRoot] { return dataRoot; };
+        services.dialogs = m_dialogs;
+        services.shell = m_shell;
+        m_form = std::make_unique<ui::TForm1>(std::move(services));
+    }
+
+    const ui::LibraryModel &model() const { return *qobject_cast<const ui::LibraryModel *>(tree()->model()); }
+
+    // The rows under the node at the relative path, by name.
+    QStringList rowsUnder(const QString &relative) const
+    {
+        const QModelIndex parent = nodeAt(relative);
+        QStringList rows;
+        for (int row = 0; row < model().rowCount(parent); ++row)
+            rows << model().index(row, 0, parent).data().toString();
+        return rows;
+    }
+};
+
+TEST_F(FirstLevels, ShownFirstAndTheRestJustAfterTheFirstPaint)
+{
+    createWindow();
+    EXPECT_FALSE(m_form->libraryListed());
+    EXPECT_EQ(rowsUnder(QString()), QStringList({"a.txt", "Work"}));
+    EXPECT_EQ(rowsUnder(QStringLiteral("Work")), QStringList({"2024", "plan.txt"}));
+    EXPECT_EQ(rowsUnder(QStringLiteral("Work/2024")), QStringList());
+
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->libraryListed(); }));
+    EXPECT_EQ(rowsUnder(QString()), QStringList({"a.txt", "Work"}));
+    EXPECT_EQ(rowsUnder(QStringLiteral("Work/2024")), QStringList({"Q1"}));
+    EXPECT_EQ(rowsUnder(QStringLiteral("Work/2024/Q1")), QStringList({"deep.txt"}));
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
+// A command that needs the whole tree, run before the window was ever painted, finds the deep note.
+struct EarlyCommand {
+    const char *name;
+    std::function<void(ui::TForm1 &, QComboBox &)> run;
+    bool selectsTheNote; // else: expands down to it
+};
+
+class CommandBeforeFirstPaint : public FirstLevels, public ::testing::WithParamInterface<EarlyCommand> {};
+
+TEST_P(CommandBeforeFirstPaint, SeesTheWholeLibrary)
+{
+    createWindow();
+    GetParam().run(*m_form, *searchBox());
+    EXPECT_TRUE(m_form->libraryListed());
+    const QModelIndex deep = nodeAt(QString::fromLatin1(DeepNote));
+    ASSERT_TRUE(deep.isValid());
+    if (GetParam().selectsTheNote) {
+        EXPECT_EQ(tree()->currentIndex(), deep);
+    } else {
+        EXPECT_TRUE(tree()->isExpanded(deep.parent()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandBeforeFirstPaint,
+    ::testing::Values(
+        EarlyCommand{"Search",
+                     [](ui::TForm1 &form, QComboBox &box) {
+                         box.setEditText(QStringLiteral("deep"));
+                         form.ToolButton4Click();
+                     },
+                     true},
+        EarlyCommand{"ExpandAll", [](ui::TForm1 &form, QComboBox &) { form.ToolButton1Click(); }, false},
+        EarlyCommand{"FullTextResult",
+                     [](ui::TForm1 &form, QComboBox &) {
+                         form.FullTextMatchChosen({QString::fromLatin1(DeepNote), 1, 0, 4});
+                     },
+                     true}),
+    testsupport::RowName());
+
+} // namespace
