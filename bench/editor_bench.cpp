@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -84,12 +85,19 @@ void BM_OpenNote(benchmark::State &state)
     const QString path = notePathFor(state.range(0));
     bench::readIntoFreshBuffer(path); // page cache warm, as for the baseline
     ShownEditor shown;
+    // The first open after start also draws every character's picture for the first time: reported apart.
+    double firstOpenMs = -1;
     for (auto _ : state) {
+        QElapsedTimer opening;
+        opening.start();
         shown.open(state, path);
+        if (firstOpenMs < 0)
+            firstOpenMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         shown.session.clearEditor();
         state.ResumeTiming();
     }
+    state.counters["firstOpenMs"] = firstOpenMs;
 
     ::malloc_trim(0); // freed heap pages of the last note would otherwise count as the empty editor's
     const long emptyKb = statusKb("VmRSS:");

@@ -11,9 +11,12 @@ def load(paths):
     runs = {}
     for path in paths:
         with open(path, encoding="utf-8") as handle:
-            for run in json.load(handle)["benchmarks"]:
-                if run.get("run_type", "iteration") == "iteration":
-                    runs[run["name"]] = run
+            text = handle.read()
+        if not text.strip():
+            continue  # a program whose benchmarks the filter left out writes nothing
+        for run in json.loads(text)["benchmarks"]:
+            if run.get("run_type", "iteration") == "iteration":
+                runs[run["name"]] = run
     return runs
 
 
