@@ -226,4 +226,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortBox{"error", [](ui::Dialogs &d) { d.error("x"); }}),
     [](const auto &test) { return std::string(test.param.name); });
 
+// A long message, as the conflict copy's, wraps inside the box and is shown whole.
+TEST(LongBoxText, WrapsAndShowsEveryLine)
+{
+    const QString text = QStringLiteral("该笔记已被其他程序修改,为免覆盖未保存。编辑器中的内容已另存为 "
+                                        "\"big20 (冲突副本 20261216-111450).txt\"。请刷新目录树后查看");
+    ui::WidgetDialogs dialogs(nullptr);
+    onNextModal([&](QWidget *box) {
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                                 Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.height(), label->height()) << "the text is cut at the label's edge";
+        EXPECT_LE(label->geometry().right(), box->width());
+        qobject_cast<QDialog *>(box)->reject();
+    });
+    dialogs.error(text);
+}
+
 } // namespace

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -19,13 +21,18 @@ const QString ConfirmCaption = QStringLiteral("系统提示");
 constexpr int TitleBarAllowance = 160;
 
 // QMessageBox sizes itself to its text, and a box saying "修改成功" is narrower than the window manager
-// needs for the caption and its buttons, which then cut the caption. Its text label sets the width.
+// needs for the caption and its buttons, which then cut the caption. An empty row as wide as they need sets
+// the least width; a minimum width on the text label instead would stop the box from wrapping a long text,
+// which then showed cut off.
 void keepCaptionWhole(QMessageBox &box)
 {
-    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-        label->setMinimumWidth(title.horizontalAdvance(box.windowTitle()) + TitleBarAllowance);
-    }
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int width = title.horizontalAdvance(box.windowTitle()) + TitleBarAllowance;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
