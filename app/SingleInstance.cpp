@@ -1,10 +1,10 @@
 #include "app/SingleInstance.h"
 
 #include "base/FileMessages.h"
+#include "base/FileNames.h"
 #include "base/ParentFolder.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,7 +59,7 @@ bool SingleInstance::acquire()
 
 SingleInstance::Outcome SingleInstance::acquireIn(const QString &folder, Folder kind)
 {
-    const QByteArray folderPath = QFile::encodeName(folder);
+    const QByteArray folderPath = base::encodeFileName(folder);
     const auto unusable = [&](const QString &path, const QString &reason) {
         m_problems << QStringLiteral("%1: %2").arg(path, reason);
         return Outcome::Unusable;

@@ -6,7 +6,6 @@
 #include "base/FileNames.h"
 #include "base/ParentFolder.h"
 
-#include <QScopeGuard>
 
 #include <cerrno>
 #include <climits>
@@ -352,12 +351,11 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
     if (!note.folder.valid())
         return openFailed(notePath, note.error);
     // O_NONBLOCK keeps a FIFO that merely looks like a note from stalling the open.
-    const int source = ::openat(note.folder.get(), note.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (source < 0)
+    const base::UniqueFd source(::openat(note.folder.get(), note.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!source.valid())
         return openFailed(notePath, errno);
-    const auto closeSource = qScopeGuard([source] { ::close(source); });
     struct stat info;
-    if (::fstat(source, &info) != 0)
+    if (::fstat(source.get(), &info) != 0)
         return openFailed(notePath, errno);
     if (!S_ISREG(info.st_mode))
         return openFailed(notePath, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
@@ -374,7 +372,7 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
                 continue;
             return createFailed(path, errno);
         }
-        if (const int error = finishNewFile(copy, backups.get(), copyContent(source, copy))) {
+        if (const int error = finishNewFile(copy, backups.get(), copyContent(source.get(), copy))) {
             ::unlinkat(backups.get(), target.constData(), 0);
             return createFailed(path, error);
         }

@@ -51,6 +51,8 @@ public:
     void adoptDocument(void *document);
     // Sends the accessibility reports elsewhere (nullptr: back to the system's).
     void setAccessibilityReports(AccessibilityReports *reports);
+    // The text of length bytes from position, read in place.
+    QString textAt(long position, long length) const;
     // Empties the text and the undo history, also while read-only.
     void clearText();
     // The selected text as it goes on the clipboard: read from the editor's own bytes (QScintilla's
@@ -81,7 +83,6 @@ private:
     void noteModification(int position, int type, int length);
     void scheduleLineNumberWidthUpdate();
     void captureInsertedText();
-    QString textAt(long position, long length) const;
     void noteUiUpdate(int updated);
 
     // A text change seen just before it happens, told to accessibility once it has happened.

@@ -96,10 +96,7 @@ QString NoteEditorAccessible::text(int startOffset, int endOffset) const
 {
     const long start = m_index.positionOf(startOffset);
     const long end = m_index.positionOf(endOffset);
-    if (end <= start)
-        return QString();
-    const auto *bytes = reinterpret_cast<const char *>(send(Sci::SCI_GETRANGEPOINTER, start, end - start));
-    return QString::fromUtf8(bytes, end - start);
+    return end > start ? editor().textAt(start, end - start) : QString();
 }
 
 void NoteEditorAccessible::unitAround(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
