@@ -1,35 +1,16 @@
 #include "base/FileNames.h"
+#include "base/Utf8Sequence.h"
 
 #include <QStringDecoder>
 
 namespace base {
 namespace {
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at p, or 0 when the bytes there do not form one (overlong
-// forms, encoded surrogates, code points beyond U+10FFFF, stray or missing continuation bytes).
+// The length of the well-formed UTF-8 sequence at p, or 0 when the bytes there do not form one.
 int sequenceLength(const unsigned char *p, const unsigned char *end)
 {
-    const unsigned char lead = *p;
-    if (lead < 0x80)
-        return 1;
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead > 0xF4 || end - p < length)
-        return 0;
-    char32_t code = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if (!isContinuation(p[i]))
-            return 0;
-        code = code << 6 | (p[i] & 0x3F);
-    }
-    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
+    char32_t code;
+    return utf8Sequence(p, end, code);
 }
 
 } // namespace

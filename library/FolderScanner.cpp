@@ -1,6 +1,7 @@
 #include "library/FolderScanner.h"
 
 #include "library/NodeMarks.h"
+#include "library/SkippedNames.h"
 
 #include "base/ParentFolder.h"
 
@@ -15,14 +16,7 @@ namespace library {
 namespace {
 
 constexpr std::string_view NoteSuffix = ".txt";
-constexpr std::string_view SkippedFolderSuffixes[] = {"_files", "_bak"};
 constexpr std::u16string_view attachmentSuffix(AttachmentSuffix.utf16(), AttachmentSuffix.size());
-
-bool isSkippedFolderName(std::string_view name)
-{
-    return std::any_of(std::begin(SkippedFolderSuffixes), std::end(SkippedFolderSuffixes),
-                       [name](std::string_view suffix) { return name.ends_with(suffix); });
-}
 
 } // namespace
 
@@ -121,7 +115,7 @@ bool FolderScanner::collect(Level &here)
 
 bool FolderScanner::accept(const Level &here, const FolderListing::Entry &raw, Entry &entry) const
 {
-    if (raw.name.front() == '.')
+    if (isHiddenName(raw.name))
         return false;
     bool isFolder = raw.type == DT_DIR;
     if (raw.type == DT_LNK || raw.type == DT_UNKNOWN) {
@@ -130,9 +124,13 @@ bool FolderScanner::accept(const Level &here, const FolderListing::Entry &raw, E
             return false;
         const int at = here.listing.descriptor();
         struct stat info;
-        entry.isLink = raw.type == DT_LNK
-                       || (::fstatat(at, raw.name.data(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode));
-        entry.exists = ::fstatat(at, raw.name.data(), &info, 0) == 0;
+        entry.isLink = raw.type == DT_LNK;
+        if (!entry.isLink) { // the entry's own status answers for anything but a link
+            entry.exists = ::fstatat(at, raw.name.data(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            entry.isLink = entry.exists && S_ISLNK(info.st_mode);
+        }
+        if (entry.isLink)
+            entry.exists = ::fstatat(at, raw.name.data(), &info, 0) == 0;
         isFolder = entry.exists && S_ISDIR(info.st_mode);
     }
     if (isFolder ? isSkippedFolderName(raw.name)

@@ -1,5 +1,7 @@
 #include "library/PlainFolderWalk.h"
 
+#include "library/SkippedNames.h"
+
 #include <climits>
 #include <string>
 #include <unistd.h>
@@ -27,11 +29,6 @@ std::string PlainFolderWalk::canonicalPath(int folder)
     return path;
 }
 
-bool PlainFolderWalk::isSkippedName(std::string_view name)
-{
-    return name.starts_with('.') || name.ends_with("_files") || name.ends_with("_bak");
-}
-
 bool PlainFolderWalk::reaches(int folder, int maxDepth) const
 {
     if (!m_known)
@@ -48,7 +45,7 @@ bool PlainFolderWalk::reaches(int folder, int maxDepth) const
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string_view name = rest.substr(0, slash);
-        if (isSkippedName(name) || ++depth > maxDepth)
+        if (isHiddenName(name) || isSkippedFolderName(name) || ++depth > maxDepth)
             return false;
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     }

@@ -19,7 +19,6 @@ public:
 
 private:
     static std::string canonicalPath(int folder);
-    static bool isSkippedName(std::string_view name);
 
     std::string m_root; // canonical, no trailing "/" (so empty for "/")
     bool m_known = false; // false when the root's path could not be told: then every link is followed
