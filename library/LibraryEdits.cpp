@@ -95,17 +95,6 @@ int copyContent(int from, int to)
     }
 }
 
-int writeAll(int to, QByteArrayView bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(to, bytes.data() + done, std::size_t(bytes.size() - done));
-        if (put < 0 && errno != EINTR)
-            return errno;
-        done += put > 0 ? put : 0;
-    }
-    return 0;
-}
-
 // 0, or the errno of a failed close (which can report a write that never reached the disk).
 int closeChecked(int fd)
 {
@@ -219,23 +208,6 @@ EditResult createFolder(const QString &path)
 EditResult ensureFolder(const QString &path)
 {
     return folderExists(path) ? succeeded() : createFolder(path);
-}
-
-EditResult createNote(const QString &path, QByteArrayView bytes)
-{
-    const base::ParentFolder at = parentOf(path);
-    if (!at.folder.valid())
-        return failed(at.error);
-    // O_EXCL also refuses a link of that name, dangling or not: a new note is never created through one.
-    const int file = ::openat(at.folder.get(), at.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0666);
-    if (file < 0)
-        return failed(errno);
-    if (const int error = finishNewFile(file, at.folder.get(), writeAll(file, bytes))) {
-        ::unlinkat(at.folder.get(), at.name.constData(), 0);
-        return failed(error);
-    }
-    return succeeded();
 }
 
 EditResult moveEntry(const QString &from, const QString &to)

@@ -34,11 +34,6 @@ EditResult createFolder(const QString &path);
 // Succeeds at once when a folder is at path, otherwise createFolder.
 EditResult ensureFolder(const QString &path);
 
-// Creates the new file at path holding bytes, flushed to disk with its folder's entry. Never opens anything
-// that is already there, a link (dangling or not) included: that fails with "File exists". A failed write
-// leaves no file behind.
-EditResult createNote(const QString &path, QByteArrayView bytes);
-
 // Gives the file or folder at from the path to, in the same file system. Never replaces anything at to: a file,
 // a folder (empty or not) or a dangling link there makes it fail with "File exists" and both stay as they were.
 EditResult moveEntry(const QString &from, const QString &to);

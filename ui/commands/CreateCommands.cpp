@@ -2,15 +2,13 @@
 
 #include "library/LibraryEdits.h"
 #include "library/LibraryRoot.h"
+#include "notes/NoteFile.h"
 
 #include "base/FileMessages.h"
 #include "base/FileNames.h"
 
 namespace ui {
 namespace {
-
-// An empty note on disk is its byte-order mark alone.
-constexpr char EmptyNote[] = "\xEF\xBB\xBF";
 
 bool reportFolderFailure(const CommandContext &c, const QString &path, const library::EditResult &result)
 {
@@ -80,9 +78,10 @@ void newNote(const CommandContext &c)
         c.dialogs.message(QStringLiteral("创建TXT失败,该TXT已存在"));
         return;
     }
-    const library::EditResult created = library::createNote(path, EmptyNote);
+    // A new note is written like any other, with nothing to follow: never through a name already taken.
+    const base::Result<notes::FileIdentity> created = notes::writeNewNote(path, "", 0, notes::LineBreak::Dos);
     if (!created) {
-        c.dialogs.error(base::cannotCreateFile(base::shownFileName(path), created.error()));
+        c.dialogs.error(created.error());
         return;
     }
     c.dialogs.message(QStringLiteral("创建TXT成功"));
