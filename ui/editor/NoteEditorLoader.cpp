@@ -2,6 +2,8 @@
 
 #include "ui/editor/NoteEditor.h"
 
+#include "notes/Gb18030Note.h"
+
 #include <cerrno>
 #include <cstddef>
 
@@ -75,6 +77,15 @@ bool NoteEditorLoader::commit()
     void *document = m_loader->ConvertToDocument();
     m_loader = nullptr;
     m_editor.adoptDocument(document);
+    return true;
+}
+
+bool showGb18030Note(NoteEditor &editor, const QString &path)
+{
+    NoteEditorLoader loader(editor);
+    if (!notes::readGb18030Note(path, loader) || !loader.commit())
+        return false;
+    editor.setReadOnly(true); // the adopted document starts writable
     return true;
 }
 
