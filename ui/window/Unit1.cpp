@@ -320,8 +320,12 @@ void TForm1::setupFullTextPanel()
     m_fullTextPanel = new FullTextPanel({[this] { return m_dataRoot; }, [this] { return m_rebuilding; }}, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_fullTextPanel);
     m_fullTextPanel->hide();
-    auto *open = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
-    connect(open, &QShortcut::activated, m_fullTextPanel, &FullTextPanel::openOrFocus);
+    // The menu item carries the one Ctrl+Shift+F binding: a second one would make the key ambiguous.
+    QAction *open = new QAction(QStringLiteral("全文查询"), N19);
+    open->setObjectName(QStringLiteral("FullTextItem"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    N19->insertAction(N20, open);
+    connect(open, &QAction::triggered, m_fullTextPanel, &FullTextPanel::openOrFocus);
     connect(m_fullTextPanel, &FullTextPanel::matchChosen, this, &TForm1::FullTextMatchChosen);
 }
 
