@@ -43,6 +43,7 @@ private:
 
     NoteEditor &m_editor;
     ILoader *m_loader = nullptr;
+    std::size_t m_reserved = 0; // the size the document is made for
     std::size_t m_added = 0;
     int m_refusal = 0;
 };
