@@ -22,6 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using testsupport::PrintTo;
+
 const QByteArray Mark = "\xEF\xBB\xBF";
 
 class FullTextTest : public WindowTest {
