@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -371,6 +372,21 @@ TEST_F(FullTextTest, RowsNameANoteThatIsNotUtf8AsTheTreeDoes)
     pressOnFocus(Qt::Key_Return); // the row still leads to the note's own bytes
     EXPECT_EQ(m_form->currentPath(), root() + u"tw\xDCFF.txt"_s);
     EXPECT_EQ(editor()->text(), "target");
+}
+
+// A deep path is elided inside the row (see ResultRowFit): the row itself must stay as wide as the list.
+TEST_F(FullTextTest, ARowWithADeepPathFitsTheListsWidth)
+{
+    const QString deep = QStringLiteral("客户资料/华东区域/季度总结报告/会议记录汇总/第三季度/上海分公司/市场部门/"
+                                        "项目组甲/二零二四年十月份/周例会纪要/附件与补充说明/最终版本/深处的笔记.txt");
+    writeFile(deep, Mark + "the deep target line");
+    openWindow();
+    openPanel();
+    searchFor("target");
+    ASSERT_EQ(rows().size(), 1);
+    ASSERT_GT(results()->fontMetrics().horizontalAdvance(rows().first()), results()->viewport()->width());
+    EXPECT_LE(results()->visualRect(results()->model()->index(0, 0)).right(), results()->viewport()->width());
+    EXPECT_EQ(results()->horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace
