@@ -86,19 +86,6 @@ private:
     qsizetype m_used = 0;
 };
 
-// 0 or the errno of a failed read; a chunk shorter than asked for is the end of the file.
-int readSome(int fd, char *buffer, std::size_t size, std::size_t &got)
-{
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, size);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return errno;
-    got = static_cast<std::size_t>(n);
-    return 0;
-}
-
 // 0 when fd is a regular file, else the reason not to read it: a folder, or a pipe or device that could
 // block the program or never end.
 int checkReadable(int fd, std::size_t &size)
@@ -201,6 +188,29 @@ base::Result<LineBreak> readInto(const QString &path, Output &output)
 }
 
 } // namespace
+
+int readSome(int fd, char *buffer, std::size_t size, std::size_t &got)
+{
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno;
+    got = static_cast<std::size_t>(n);
+    return 0;
+}
+
+base::Result<OpenedNote> openNote(const QString &path)
+{
+    base::UniqueFd file(openForReading(base::encodeFileName(path)));
+    if (!file.valid())
+        return base::failure(cannotOpenFile(path, errno));
+    std::size_t size = 0;
+    if (const int error = checkReadable(file.get(), size))
+        return base::failure(cannotOpenFile(path, error));
+    return OpenedNote{std::move(file), size};
+}
 
 base::Result<LineBreak> readNote(const QString &path, TextSink &sink)
 {

@@ -22,7 +22,7 @@ protected:
         writeFile(QStringLiteral("a.txt"), ByteOrderMark + "alpha\r\nbeta");
         writeFile(QStringLiteral("Work/2020/plan.txt"), "plan\n");
         makeFolder(QStringLiteral("x.txt"));
-        writeFile(QStringLiteral("gbk.txt"), "\xD6\xD0\xCE\xC4");
+        writeFile(QStringLiteral("gbk.txt"), "\xD6\xD0\xCE"); // GBK cut short: neither UTF-8 nor GB18030
         writeFile(QStringLiteral("utf16.txt"), QByteArray("\xFF\xFE\x61\x00", 4));
         openWindow();
     }

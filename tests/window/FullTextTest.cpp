@@ -1,18 +1,34 @@
 #include "WindowFixture.h"
 
+#include "base/FileNames.h"
+
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
+
+using testsupport::PrintTo;
 
 const QByteArray Mark = "\xEF\xBB\xBF";
 
 class FullTextTest : public WindowTest {
-protected:
+public: // the rows of a table drive these too
     QDockWidget *panel() const { return find<QDockWidget>("FullTextPanel"); }
     QLineEdit *queryField() const { return find<QLineEdit>("FullTextQuery"); }
     QListView *results() const { return find<QListView>("FullTextResults"); }
@@ -41,6 +57,14 @@ protected:
         for (int row = 0; row < results()->model()->rowCount(); ++row)
             shown << results()->model()->index(row, 0).data().toString();
         return shown;
+    }
+
+    // Waits until the search has ended with rows rows.
+    void waitForRows(int count)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == count && !panelStatus().contains("正在查询"); },
+                                    10000))
+            << panelStatus().toStdString() << " " << rows().join('|').toStdString();
     }
 
     QString selectedEditorBytes() const
@@ -177,6 +201,192 @@ TEST_F(FullTextTest, TheWindowAroundThePanelIsUnchanged)
     EXPECT_EQ(editor()->size(), editorSize);
     EXPECT_EQ(searchBox()->currentText(), "查询...");
     EXPECT_TRUE(m_form->currentPath().isEmpty());
+}
+
+TEST_F(FullTextTest, FieldAndResultListHaveNamesAScreenReaderReads)
+{
+    writeFile("a.txt", Mark + "text");
+    openWindow();
+    openPanel();
+    for (const auto &[widget, name] : {std::pair<QWidget *, QString>{queryField(), "全文查询框"},
+                                       std::pair<QWidget *, QString>{results(), "查询结果"}}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), name);
+    }
+}
+
+TEST_F(FullTextTest, DownInTheFieldMovesToTheFirstResult)
+{
+    writeFile("a.txt", Mark + "target one\ntarget two");
+    openWindow();
+    openPanel();
+    QTest::keyClicks(QApplication::focusWidget(), "nowhere");
+    waitForRows(0);
+    pressOnFocus(Qt::Key_Down); // nothing to move to: the field keeps the focus
+    EXPECT_EQ(QApplication::focusWidget(), queryField());
+
+    queryField()->clear();
+    searchFor("target");
+    ASSERT_EQ(rows().size(), 2);
+    pressOnFocus(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), results());
+    EXPECT_EQ(results()->currentIndex().row(), 0);
+    EXPECT_EQ(results()->selectionModel()->selectedIndexes(), QModelIndexList{results()->model()->index(0, 0)});
+    pressOnFocus(Qt::Key_Down); // the list's own keys from here
+    EXPECT_EQ(results()->currentIndex().row(), 1);
+}
+
+// How Enter in the field picks its result, and the selection it leaves in the editor.
+struct EnterCase {
+    const char *name;
+    std::function<void(FullTextTest &)> beforeEnter;
+    QString selected;
+};
+
+class EnterInTheField : public FullTextTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterInTheField, OpensTheSelectedElseTheFirstResult)
+{
+    writeFile("Work/plan.txt", Mark + "first target\nsecond target");
+    writeFile("z.txt", Mark + "nothing");
+    openWindow();
+    clickNode("z.txt");
+    openPanel();
+    GetParam().beforeEnter(*this);
+    ASSERT_EQ(QApplication::focusWidget(), queryField());
+    pressOnFocus(Qt::Key_Return);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->currentPath() == root() + "Work/plan.txt"; }, 10000));
+    EXPECT_EQ(tree()->currentIndex(), nodeAt("Work/plan.txt"));
+    EXPECT_EQ(status(0), "加载完成...");
+    EXPECT_EQ(selectedEditorBytes(), GetParam().selected);
+    EXPECT_FALSE(editor()->isReadOnly());
+    EXPECT_EQ(QApplication::focusWidget(), editor());
+}
+
+const EnterCase enterCases[] = {
+    {"nothing_selected_opens_the_first", [](FullTextTest &test) { test.searchFor("target"); }, "6-12 target"},
+    {"the_selected_row",
+     [](FullTextTest &test) {
+         test.searchFor("target");
+         test.pressOnFocus(Qt::Key_Down);
+         test.pressOnFocus(Qt::Key_Down);
+         test.pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier); // back to the field, the second row selected
+     },
+     "20-26 target"},
+    {"before_the_search_ran", [](FullTextTest &) { QTest::keyClicks(QApplication::focusWidget(), "target"); },
+     "6-12 target"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, EnterInTheField, ::testing::ValuesIn(enterCases), testsupport::RowName());
+
+TEST_F(FullTextTest, FirstShownThePanelTakesAtMostAThirdOfTheWindow)
+{
+    writeFile("a.txt", Mark + "text");
+    openWindow();
+    openPanel();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible() && results()->height() > 0; }));
+    QApplication::processEvents(); // the dock layout settles after the show
+    EXPECT_LE(panel()->height(), m_form->height() / 3);
+    EXPECT_GT(results()->viewport()->height(), 2 * results()->fontMetrics().height());
+}
+
+TEST_F(FullTextTest, TheMenuItemShowsAndOwnsTheShortcut)
+{
+    writeFile("a.txt", Mark + "text");
+    openWindow();
+    QAction *open = item("FullTextItem");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "全文查询");
+    EXPECT_EQ(open->shortcut(), QKeySequence(u"Ctrl+Shift+F"_s));
+    EXPECT_TRUE(find<QMenu>("N19")->actions().contains(open));
+
+    QSignalSpy triggered(open, &QAction::triggered);
+    tree()->setFocus();
+    openPanel();
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_TRUE(panel()->isVisible());
+
+    pressOnFocus(Qt::Key_Escape);
+    open->trigger(); // chosen from the menu
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), queryField());
+}
+
+// A search stopped by closing the panel leaves no rows or "正在查询..." behind; the panel shown again
+// searches the field's text anew and ends with the whole answer.
+struct CloseCase {
+    const char *name;
+    bool enterFirst; // Enter starts the search at once; else the typing pause is still running
+};
+
+class CloseDuringASearch : public FullTextTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseDuringASearch, ReopeningShowsTheWholeAnswer)
+{
+    for (int i = 0; i < 20; ++i)
+        writeFile(QStringLiteral("n%1.txt").arg(i, 2, 10, QLatin1Char('0')), Mark + "target");
+    openWindow();
+    openPanel();
+    QTest::keyClicks(queryField(), "target");
+    if (GetParam().enterFirst)
+        pressOnFocus(Qt::Key_Return);
+    pressOnFocus(Qt::Key_Escape);
+    ASSERT_FALSE(panel()->isVisible());
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(panelStatus(), "");
+
+    editor()->setFocus();
+    openPanel();
+    waitForRows(20);
+    EXPECT_EQ(panelStatus(), "共找到 20 处,20 篇笔记");
+    EXPECT_TRUE(m_form->currentPath().isEmpty()); // the Enter before closing was not carried over
+}
+
+const CloseCase closeCases[] = {{"while_typing", false}, {"while_searching", true}};
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseDuringASearch, ::testing::ValuesIn(closeCases), testsupport::RowName());
+
+TEST_F(FullTextTest, RowsNameANoteThatIsNotUtf8AsTheTreeDoes)
+{
+    const QByteArray raw = base::encodeFileName(root() + u"tw\xDCFF.txt"_s);
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "target", 6), 6);
+    ::close(fd);
+    openWindow();
+    openPanel();
+    searchFor("target");
+    ASSERT_EQ(rows(), QStringList({u"tw\uFFFD.txt:1: target"_s}));
+    EXPECT_EQ(nodeAt(u"tw\uFFFD.txt"_s).data().toString(), u"tw\uFFFD.txt"_s);
+    EXPECT_EQ(results()->model()->index(0, 0).data(Qt::ToolTipRole).toString(), u"tw\uFFFD.txt:1: target"_s);
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(results());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    QAccessibleInterface *cell = list->tableInterface()->cellAt(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), u"tw\uFFFD.txt:1: target"_s);
+
+    pressOnFocus(Qt::Key_Return); // the row still leads to the note's own bytes
+    EXPECT_EQ(m_form->currentPath(), root() + u"tw\xDCFF.txt"_s);
+    EXPECT_EQ(editor()->text(), "target");
+}
+
+// A deep path is elided inside the row (see ResultRowFit): the row itself must stay as wide as the list.
+TEST_F(FullTextTest, ARowWithADeepPathFitsTheListsWidth)
+{
+    const QString deep = QStringLiteral("客户资料/华东区域/季度总结报告/会议记录汇总/第三季度/上海分公司/市场部门/"
+                                        "项目组甲/二零二四年十月份/周例会纪要/附件与补充说明/最终版本/深处的笔记.txt");
+    writeFile(deep, Mark + "the deep target line");
+    openWindow();
+    openPanel();
+    searchFor("target");
+    ASSERT_EQ(rows().size(), 1);
+    ASSERT_GT(results()->fontMetrics().horizontalAdvance(rows().first()), results()->viewport()->width());
+    EXPECT_LE(results()->visualRect(results()->model()->index(0, 0)).right(), results()->viewport()->width());
+    EXPECT_EQ(results()->horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace

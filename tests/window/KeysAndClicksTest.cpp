@@ -23,7 +23,7 @@ protected:
     {
         writeFile(QStringLiteral("Work/Inner/Deeper/plan.txt"), Mark + "plan");
         writeFile(QStringLiteral("Work/Inner/note.txt"), Mark + "inner");
-        writeFile(QStringLiteral("legacy.txt"), "\xD6\xD0\xCE\xC4"); // GBK, not UTF-8
+        writeFile(QStringLiteral("legacy.txt"), "\xD6\xD0\xCE"); // GBK cut short: neither UTF-8 nor GB18030
         writeFile(QStringLiteral("z.txt"), Mark + "zed");
         openWindow();
     }
@@ -139,7 +139,7 @@ TEST_F(KeysAndClicks, AfterAFailedReadTheNoteCommandsActOnTheNote)
 
     m_dialogs->script({testsupport::ok(QStringLiteral("legacy-renamed"))});
     item("N2")->trigger();
-    EXPECT_EQ(readFile(QStringLiteral("legacy-renamed.txt")), QByteArray("\xD6\xD0\xCE\xC4"));
+    EXPECT_EQ(readFile(QStringLiteral("legacy-renamed.txt")), QByteArray("\xD6\xD0\xCE"));
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("legacy-renamed")));
 }
 
@@ -150,7 +150,7 @@ TEST_F(KeysAndClicks, AfterAFailedReadTheStatusSaysWhyTheNoteCannotBeEdited)
     EXPECT_EQ(status(0), unreadable);
     typeInEditor(QStringLiteral("x"));
     EXPECT_EQ(status(0), unreadable);
-    EXPECT_EQ(readFile(QStringLiteral("legacy.txt")), QByteArray("\xD6\xD0\xCE\xC4"));
+    EXPECT_EQ(readFile(QStringLiteral("legacy.txt")), QByteArray("\xD6\xD0\xCE"));
 
     clickNode(QStringLiteral("Work"));
     typeInEditor(QStringLiteral("x"));

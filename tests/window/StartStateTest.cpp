@@ -84,7 +84,7 @@ TEST_F(StartState, MenusInCommandOrder)
     for (const QAction *action : bar->actions())
         headings.emplace_back(action->menu()->objectName(), action->text());
     EXPECT_EQ(headings, (Entries{{"N19", " 菜 单"}, {"N21", "关 于"}}));
-    EXPECT_EQ(entriesOf(find<QMenu>("N19")->actions()), (Entries{{"N20", "退出"}}));
+    EXPECT_EQ(entriesOf(find<QMenu>("N19")->actions()), (Entries{{"FullTextItem", "全文查询"}, {"N20", "退出"}}));
     EXPECT_EQ(entriesOf(find<QMenu>("N21")->actions()), (Entries{{"N22", "更新"}}));
 
     const Entries treePopup = {

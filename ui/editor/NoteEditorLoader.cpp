@@ -2,6 +2,9 @@
 
 #include "ui/editor/NoteEditor.h"
 
+#include "notes/Gb18030Note.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
@@ -47,16 +50,20 @@ void NoteEditorLoader::createDocument(std::size_t bytes)
         m_refusal = ENOMEM;
 }
 
+// The document is made at the first text, not here: a note that fails on its first bytes (not UTF-8) then
+// costs no buffer of its size, which is written to (zeroed) page by page when it is made.
 void NoteEditorLoader::reserve(std::size_t bytes)
 {
-    if (!m_loader && m_refusal == 0)
-        createDocument(bytes);
+    if (bytes > kLargestNote)
+        m_refusal = EFBIG;
+    else
+        m_reserved = bytes;
 }
 
 void NoteEditorLoader::append(const char *data, std::size_t size)
 {
     if (!m_loader && m_refusal == 0)
-        createDocument(size);
+        createDocument(std::max(m_reserved, size));
     if (m_refusal != 0 || size == 0)
         return;
     m_added += size;
@@ -75,6 +82,15 @@ bool NoteEditorLoader::commit()
     void *document = m_loader->ConvertToDocument();
     m_loader = nullptr;
     m_editor.adoptDocument(document);
+    return true;
+}
+
+bool showGb18030Note(NoteEditor &editor, const QString &path)
+{
+    NoteEditorLoader loader(editor);
+    if (!notes::readGb18030Note(path, loader) || !loader.commit())
+        return false;
+    editor.setReadOnly(true); // the adopted document starts writable
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "notes/NoteFile.h"
 
+#include <QString>
+
 #include <cstddef>
 
 class ILoader; // Scintilla's document loader
@@ -41,8 +43,14 @@ private:
 
     NoteEditor &m_editor;
     ILoader *m_loader = nullptr;
+    std::size_t m_reserved = 0; // the size the document is made for
     std::size_t m_added = 0;
     int m_refusal = 0;
 };
+
+// Shows the note at path in the editor, read-only, when it is a legacy Chinese note (notes::readGb18030Note);
+// returns false and leaves the editor as it was otherwise. The note is never written from there: the caller
+// keeps treating it as a note whose read failed.
+bool showGb18030Note(NoteEditor &editor, const QString &path);
 
 } // namespace ui

@@ -67,7 +67,9 @@ bool NoteSession::loadCurrentNote()
     const base::Result<notes::LineBreak> form = notes::readNote(m_path, loader);
     m_readFailed = !form || !loader.commit();
     if (m_readFailed) {
-        m_editor.clearText();
+        m_gb18030Shown = loader.refusal() == 0 && showGb18030Note(m_editor, m_path);
+        if (!m_gb18030Shown)
+            m_editor.clearText();
         if (loader.refusal() != 0)
             emit readRefused(form ? notes::cannotOpenFile(m_path, loader.refusal()) : form.error());
         return false;

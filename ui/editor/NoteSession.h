@@ -59,6 +59,8 @@ public:
     bool holdsNote() const { return m_holdsNote; }
     // The editor is read-only because the last read of currentPath() failed.
     bool readFailed() const { return m_readFailed; }
+    // The failed read is a legacy Chinese note (GB18030), shown read-only; nothing ever writes it.
+    bool showsGb18030Note() const { return m_readFailed && m_gb18030Shown; }
     notes::LineBreak lineBreak() const { return m_form; }
 
     // Large notes are written off the UI thread from this size on.
@@ -93,6 +95,7 @@ private:
     QString m_path;
     bool m_holdsNote = false;
     bool m_readFailed = false;
+    bool m_gb18030Shown = false; // set by each read that fails the UTF-8 reader; see showsGb18030Note()
     bool m_dirty = false; // a release arrived after the running write had staged the text
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;

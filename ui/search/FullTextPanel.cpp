@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -23,6 +24,10 @@ const QString NotFoundText = QStringLiteral("未找到");
 const QString SearchingText = QStringLiteral(",正在查询...");
 const QString UnreadableText = QStringLiteral(",%1 篇笔记无法读取");
 const QString ShownText = QStringLiteral(",显示前 %1 处");
+constexpr QStringView QueryName = u"全文查询框";
+constexpr QStringView ResultsName = u"查询结果";
+// The share of the window's height the panel takes when it first appears: the notes stay the main view.
+constexpr int WindowHeightShare = 3;
 
 } // namespace
 
@@ -39,7 +44,7 @@ FullTextPanel::FullTextPanel(Library library, QWidget *parent)
     connect(&m_search, &library::FullTextSearch::batchReady, this, &FullTextPanel::showBatch);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &FullTextPanel::closePanel);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 // The panel starts hidden: its field and list are made when it is first shown, so the window's start does
@@ -51,13 +56,17 @@ void FullTextPanel::setupWidgets()
     m_query = new QLineEdit;
     m_query->setObjectName(QStringLiteral("FullTextQuery"));
     m_query->setClearButtonEnabled(true);
+    m_query->setAccessibleName(QueryName.toString());
+    m_query->installEventFilter(this);
 
     m_model = new SearchResultModel(this);
     m_results = new QListView;
     m_results->setObjectName(QStringLiteral("FullTextResults"));
+    m_results->setAccessibleName(ResultsName.toString());
     m_results->setModel(m_model);
     m_results->setItemDelegate(new SearchResultDelegate(m_results));
     m_results->setUniformItemSizes(true);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // rows fit the list's width instead
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
 
@@ -75,10 +84,7 @@ void FullTextPanel::setupWidgets()
     setTabOrder(m_query, m_results);
 
     connect(m_query, &QLineEdit::textEdited, this, &FullTextPanel::queryEdited);
-    connect(m_query, &QLineEdit::returnPressed, this, [this] {
-        if (m_pause.isActive())
-            startSearch();
-    });
+    connect(m_query, &QLineEdit::returnPressed, this, &FullTextPanel::chooseFromField);
     connect(m_results, &QListView::activated, this, &FullTextPanel::chooseRow);
 }
 
@@ -86,19 +92,85 @@ void FullTextPanel::setVisible(bool visible)
 {
     if (visible)
         setupWidgets();
+    else
+        dropUnfinishedSearch();
     QDockWidget::setVisible(visible);
+    if (visible && m_searchWhenShown) {
+        m_searchWhenShown = false;
+        startSearch();
+    }
+}
+
+// A search cancelled half-way would leave its rows and its "正在查询..." behind with nothing running: the
+// rows go, and the field's text is searched again when the panel is shown.
+void FullTextPanel::dropUnfinishedSearch()
+{
+    m_chooseFirstFound = false;
+    if (!m_query || (!m_search.isRunning() && !m_pause.isActive()))
+        return;
+    m_pause.stop();
+    m_search.cancel();
+    m_model->clear();
+    m_status->clear();
+    m_searchWhenShown = true;
 }
 
 void FullTextPanel::openOrFocus()
 {
     show();
     raise();
+    fitIntoWindow();
     m_query->setFocus(Qt::ShortcutFocusReason);
     m_query->selectAll();
 }
 
+// Left to its size hint a docked panel takes nearly half of the window; later the user's own size stays.
+void FullTextPanel::fitIntoWindow()
+{
+    auto *window = qobject_cast<QMainWindow *>(parentWidget());
+    if (m_fitted || !window)
+        return;
+    m_fitted = true;
+    window->resizeDocks({this}, {window->height() / WindowHeightShare}, Qt::Vertical);
+}
+
+bool FullTextPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_query && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && m_model->rowCount() > 0) {
+        enterResults();
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void FullTextPanel::enterResults()
+{
+    const QModelIndex first = m_model->index(0);
+    m_results->setFocus(Qt::TabFocusReason);
+    m_results->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+}
+
+// Enter in the field: the selected result, else the first; before any result has arrived, the first one
+// found (typing that has not been searched yet is searched at once).
+void FullTextPanel::chooseFromField()
+{
+    if (m_pause.isActive())
+        startSearch();
+    const QModelIndexList selected = m_results->selectionModel()->selectedIndexes();
+    if (m_pause.isActive()) // the library is busy: the rows shown are not this text's yet
+        m_chooseFirstFound = true;
+    else if (!selected.isEmpty())
+        chooseRow(selected.first());
+    else if (m_model->rowCount() > 0)
+        chooseRow(m_model->index(0));
+    else
+        m_chooseFirstFound = m_search.isRunning();
+}
+
 void FullTextPanel::queryEdited()
 {
+    m_chooseFirstFound = false;
     m_search.cancel();
     m_pause.start();
 }
@@ -125,6 +197,10 @@ void FullTextPanel::showBatch(const library::SearchBatch &batch)
 {
     m_model->append(batch.notes);
     showStatus(batch.counts);
+    if (m_chooseFirstFound && (m_model->rowCount() > 0 || batch.counts.complete)) {
+        m_chooseFirstFound = false;
+        chooseRow(m_model->index(0));
+    }
 }
 
 void FullTextPanel::showStatus(const library::SearchCounts &counts)
@@ -145,13 +221,6 @@ void FullTextPanel::chooseRow(const QModelIndex &index)
 {
     if (index.isValid())
         emit matchChosen(m_model->matchAt(index.row()));
-}
-
-void FullTextPanel::closePanel()
-{
-    m_pause.stop();
-    m_search.cancel();
-    close();
 }
 
 void selectMatch(QsciScintilla &editor, const FullTextMatch &match)

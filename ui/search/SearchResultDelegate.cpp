@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -13,9 +15,27 @@ namespace {
 const QColor MatchBackground(255, 214, 92);
 const QColor MatchText(Qt::black);
 constexpr int Margin = 4;
-constexpr int LocationGap = 12;
+// How much of the line before the match a narrow row keeps, beside an elided location.
+constexpr int LeadBeforeMatchPx = 48;
 
 } // namespace
+
+ResultRowTexts fitResultRow(const QFontMetrics &metrics, int width, const QString &location, const QString &excerpt,
+                            qsizetype matchStart, qsizetype matchLength)
+{
+    ResultRowTexts texts{location, excerpt.left(matchStart), excerpt.mid(matchStart, matchLength),
+                         excerpt.mid(matchStart + matchLength)};
+    const int matchWidth = metrics.horizontalAdvance(texts.match);
+    const int lead = std::min(metrics.horizontalAdvance(texts.before), LeadBeforeMatchPx);
+    const int locationRoom = std::max(0, width - ResultLocationGap - matchWidth - lead);
+    if (metrics.horizontalAdvance(location) > locationRoom)
+        texts.location = metrics.elidedText(location, Qt::ElideMiddle, locationRoom);
+    const int beforeRoom =
+        std::max(0, width - metrics.horizontalAdvance(texts.location) - ResultLocationGap - matchWidth);
+    if (metrics.horizontalAdvance(texts.before) > beforeRoom)
+        texts.before = metrics.elidedText(texts.before, Qt::ElideLeft, beforeRoom);
+    return texts;
+}
 
 void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
@@ -32,15 +52,16 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QColor dim = text;
     dim.setAlphaF(0.6f);
 
-    const QString excerpt = index.data(SearchResultModel::ExcerptRole).toString();
-    const qsizetype start = index.data(SearchResultModel::MatchStartRole).toLongLong();
-    const qsizetype length = index.data(SearchResultModel::MatchLengthRole).toLongLong();
-    const QString pieces[] = {excerpt.left(start), excerpt.mid(start, length), excerpt.mid(start + length)};
+    const QFontMetrics metrics(option.font);
+    QRect area = option.rect.adjusted(Margin, 0, -Margin, 0);
+    const ResultRowTexts texts = fitResultRow(
+        metrics, area.width(), index.data(SearchResultModel::LocationRole).toString(),
+        index.data(SearchResultModel::ExcerptRole).toString(),
+        index.data(SearchResultModel::MatchStartRole).toLongLong(),
+        index.data(SearchResultModel::MatchLengthRole).toLongLong());
 
     painter->save();
     painter->setClipRect(option.rect);
-    const QFontMetrics metrics(option.font);
-    QRect area = option.rect.adjusted(Margin, 0, -Margin, 0);
     const auto draw = [&](const QString &piece, const QColor &colour) {
         const int width = metrics.horizontalAdvance(piece);
         painter->setPen(colour);
@@ -48,15 +69,20 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         area.setLeft(area.left() + width);
         return width;
     };
-    draw(index.data(SearchResultModel::LocationRole).toString(), dim);
-    area.setLeft(area.left() + LocationGap);
-    draw(pieces[0], text);
-    const QRect match(area.left(), option.rect.top() + 1, metrics.horizontalAdvance(pieces[1]),
+    draw(texts.location, dim);
+    area.setLeft(area.left() + ResultLocationGap);
+    draw(texts.before, text);
+    const QRect match(area.left(), option.rect.top() + 1, metrics.horizontalAdvance(texts.match),
                       option.rect.height() - 2);
     painter->fillRect(match, MatchBackground);
-    draw(pieces[1], MatchText);
-    draw(pieces[2], text);
+    draw(texts.match, MatchText);
+    draw(texts.after, text);
     painter->restore();
+}
+
+QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return {0, QStyledItemDelegate::sizeHint(option, index).height()};
 }
 
 } // namespace ui

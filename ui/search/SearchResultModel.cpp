@@ -1,5 +1,7 @@
 #include "ui/search/SearchResultModel.h"
 
+#include "base/FileNames.h"
+
 namespace ui {
 
 void SearchResultModel::clear()
@@ -39,7 +41,9 @@ QVariant SearchResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const Row &row = m_rows[static_cast<std::size_t>(index.row())];
-    const QString location = row.match.relativePath + u':' + QString::number(row.match.line);
+    // Named as the tree names the note: a byte that is not UTF-8 shows as U+FFFD, never as the lone
+    // surrogate that keeps it, which a screen reader would hear as "?", the name of another file.
+    const QString location = base::shownFileName(row.match.relativePath) + u':' + QString::number(row.match.line);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:

@@ -41,6 +41,7 @@ const QString LoadedText = QStringLiteral("加载完成...");
 const QString SelectionCopiedText = QStringLiteral("选中内容已复制剪切板.");
 const QString ReadOnlyHint = QStringLiteral("只读:请在左侧目录树中点击笔记后再编辑");
 const QString UnreadableHint = QStringLiteral("无法以UTF-8读取该笔记,只读");
+const QString Gb18030Hint = QStringLiteral("GB18030编码,只读");
 
 constexpr int ClientWidth = 1006;
 constexpr int ClientHeight = 581;
@@ -71,6 +72,12 @@ QFont withPointSize(QFont font, int points)
 {
     font.setPointSize(points);
     return font;
+}
+
+// Why the editor is read-only after the note's read failed.
+const QString &failedReadHint(const NoteSession &session)
+{
+    return session.showsGb18030Note() ? Gb18030Hint : UnreadableHint;
 }
 
 } // namespace
@@ -303,8 +310,9 @@ void TForm1::wireEvents()
     const auto showError = [this](const QString &message) { m_services.dialogs->error(message); };
     connect(m_session.get(), &NoteSession::writeFailed, this, showError);
     connect(m_session.get(), &NoteSession::readRefused, this, showError);
-    connect(m_session.get(), &NoteSession::editRefused, this,
-            [this] { m_statusPanels[0]->setText(m_session->readFailed() ? UnreadableHint : ReadOnlyHint); });
+    connect(m_session.get(), &NoteSession::editRefused, this, [this] {
+        m_statusPanels[0]->setText(m_session->readFailed() ? failedReadHint(*m_session) : ReadOnlyHint);
+    });
 }
 
 void TForm1::setupFullTextPanel()
@@ -312,8 +320,12 @@ void TForm1::setupFullTextPanel()
     m_fullTextPanel = new FullTextPanel({[this] { return m_dataRoot; }, [this] { return m_rebuilding; }}, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_fullTextPanel);
     m_fullTextPanel->hide();
-    auto *open = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
-    connect(open, &QShortcut::activated, m_fullTextPanel, &FullTextPanel::openOrFocus);
+    // The menu item carries the one Ctrl+Shift+F binding: a second one would make the key ambiguous.
+    QAction *open = new QAction(QStringLiteral("全文查询"), N19);
+    open->setObjectName(QStringLiteral("FullTextItem"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    N19->insertAction(N20, open);
+    connect(open, &QAction::triggered, m_fullTextPanel, &FullTextPanel::openOrFocus);
     connect(m_fullTextPanel, &FullTextPanel::matchChosen, this, &TForm1::FullTextMatchChosen);
 }
 
@@ -538,7 +550,7 @@ void TForm1::TreeView1Click()
         // By the node's own kind, also when the read failed: a folder command must never reach a note.
         setItemCommandsFor(m_model->tree().kind(node));
         if (!read) {
-            m_statusPanels[0]->setText(UnreadableHint);
+            m_statusPanels[0]->setText(failedReadHint(*m_session));
             return;
         }
         hideTreeHorizontalScrollBar();
