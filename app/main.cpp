@@ -26,8 +26,12 @@ int main(int, char **argv)
     ui::Application app(argc, programOnly);
     prepareApplication(app);
 
-    ui::TForm1 form;
-    ui::closeOnShutdownSignals(form);
+    auto dialogs = std::make_shared<ui::DialogsUntilShutdown>();
+    ui::FormServices services;
+    services.dialogs = dialogs;
+    ui::TForm1 form(std::move(services));
+    dialogs->setBoxes(std::make_shared<ui::WidgetDialogs>(&form));
+    ui::closeOnShutdownSignals(form, [&dialogs] { dialogs->routeToStandardError(); });
     form.show();
     app.exec();
     return 0;
