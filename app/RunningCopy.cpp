@@ -1,0 +1,133 @@
+#include "app/RunningCopy.h"
+
+#include "ui/commands/Dialogs.h"
+
+#include <QApplication>
+#include <QLocalSocket>
+#include <QWidget>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 2000;
+// The running copy answers from its event loop; a long scan still lets it through between folders.
+constexpr int ReplyTimeoutMs = 10000;
+// One line each way: the request names the display the later copy shows its windows on.
+constexpr char RaiseRequest[] = "raise ";
+constexpr char RaisedReply[] = "raised\n";
+constexpr char ElsewhereReply[] = "elsewhere\n";
+
+// X11 names one display as ":0" or ":0.0"; the screen does not matter for whose window it is.
+QString withoutScreen(QString display)
+{
+    const qsizetype colon = display.lastIndexOf(u':');
+    const qsizetype dot = display.lastIndexOf(u'.');
+    if (colon >= 0 && dot > colon)
+        display.truncate(dot);
+    return display;
+}
+
+} // namespace
+
+QString meetingPath(const QString &privateFolder, const library::FolderIdentity &folder)
+{
+    return QStringLiteral("%1/Quillmere-%2-%3-%4.socket")
+        .arg(privateFolder)
+        .arg(::geteuid())
+        .arg(quint64(folder.device), 0, 16)
+        .arg(quint64(folder.inode), 0, 16);
+}
+
+QString thisDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    const QString display = platform == u"wayland" ? qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"))
+                                                   : withoutScreen(qEnvironmentVariable("DISPLAY"));
+    return platform + u' ' + display;
+}
+
+RaiseServer::RaiseServer(const QString &privateFolder, const std::vector<library::FolderIdentity> &folders,
+                         QObject *parent)
+    : QObject(parent)
+{
+    if (privateFolder.isEmpty())
+        return;
+    for (const library::FolderIdentity &folder : folders) {
+        auto server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        const QString path = meetingPath(privateFolder, folder);
+        // We hold the library, so a socket already there was left by a copy that ended without removing it.
+        QLocalServer::removeServer(path);
+        if (!server->listen(path)) {
+            std::fprintf(stderr, "Quillmere: %s: %s\n", qPrintable(path), qPrintable(server->errorString()));
+            continue;
+        }
+        QLocalServer *listening = server.get();
+        connect(listening, &QLocalServer::newConnection, this, [this, listening] {
+            while (QLocalSocket *request = listening->nextPendingConnection()) {
+                connect(request, &QLocalSocket::disconnected, request, &QObject::deleteLater);
+                connect(request, &QLocalSocket::readyRead, this, [this, request] { answer(request); });
+            }
+        });
+        m_servers.push_back(std::move(server));
+    }
+}
+
+void RaiseServer::answer(QLocalSocket *request)
+{
+    if (!request->canReadLine())
+        return;
+    QByteArray line = request->readLine();
+    line.chop(1); // the line's end
+    const bool sameDisplay = line.startsWith(RaiseRequest) &&
+                             QString::fromUtf8(line.mid(qstrlen(RaiseRequest))) == thisDisplay();
+    if (sameDisplay && m_window)
+        bringToFront(*m_window);
+    // Without a window yet the copy is still starting: its window comes up in front by itself.
+    request->write(sameDisplay ? RaisedReply : ElsewhereReply);
+    request->disconnectFromServer();
+    if (sameDisplay)
+        emit raised();
+}
+
+RaiseOutcome askToRaise(const QString &privateFolder, const library::FolderIdentity &folder)
+{
+    if (privateFolder.isEmpty())
+        return RaiseOutcome::Unreachable;
+    QLocalSocket socket;
+    socket.connectToServer(meetingPath(privateFolder, folder));
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return RaiseOutcome::Unreachable;
+    socket.write(RaiseRequest + thisDisplay().toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(ConnectTimeoutMs))
+        return RaiseOutcome::Unreachable;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(ReplyTimeoutMs))
+            return RaiseOutcome::Unreachable;
+    }
+    return socket.readLine() == RaisedReply ? RaiseOutcome::Raised : RaiseOutcome::Unreachable;
+}
+
+void handOffToRunningCopy(const QString &privateFolder, const library::FolderIdentity &folder, ui::Dialogs &dialogs)
+{
+    if (askToRaise(privateFolder, folder) == RaiseOutcome::Raised)
+        return;
+    // Also for a terminal that started us: over ssh the box may show where no one looks.
+    std::fprintf(stderr, "Quillmere: %s\n", LibraryOpenElsewhereText.toString().toLocal8Bit().constData());
+    dialogs.message(LibraryOpenElsewhereText.toString());
+}
+
+void bringToFront(QWidget &window)
+{
+    if (window.isMinimized())
+        window.isMaximized() ? window.showMaximized() : window.showNormal();
+    window.raise();
+    window.activateWindow();
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
+    }
+}
