@@ -13,6 +13,12 @@
 
 #include <cstdio>
 
+namespace {
+
+constexpr QStringView LibraryUnlockedText = u"无法锁定笔记库,不能阻止另一个Quillmere同时写入。";
+
+} // namespace
+
 // Takes no command-line arguments and ends with exit code 0. A later start on a library that a running copy
 // holds brings that copy's window to the front (or, where it cannot, says so in a box) and ends; a second
 // copy of the user's on another library ends at once, unseen. Only where no window can be shown does it end
@@ -29,7 +35,7 @@ int main(int, char **argv)
     library::LibraryLock libraryLock;
     const library::LibraryLock::Outcome library = libraryLock.acquire(library::DataRoot());
     if (library == library::LibraryLock::Outcome::Unusable) {
-        std::fprintf(stderr, "Quillmere: 无法锁定笔记库,不能阻止另一个Quillmere同时写入。%s\n",
+        std::fprintf(stderr, "Quillmere: %s%s\n", LibraryUnlockedText.toString().toLocal8Bit().constData(),
                      libraryLock.problem().toLocal8Bit().constData());
     }
     const bool libraryHeldElsewhere = library == library::LibraryLock::Outcome::HeldByAnotherCopy;

@@ -58,6 +58,10 @@ LibraryLock::Outcome LibraryLock::acquire(const QString &dataRoot)
     return Outcome::Acquired;
 }
 
+// FIXME: NFS emulates flock with byte-range locks, which refuse an exclusive lock on a descriptor not open
+// for writing, and a folder cannot be: there the lock is unusable and the program runs unguarded. A lock
+// file inside the library would serve on NFS (a file opened for writing), at the cost the comment in the
+// header gives.
 LibraryLock::Outcome LibraryLock::lock(base::UniqueFd &folder, int operation, const QString &path)
 {
     const FolderIdentity identity = identityOf(folder.get());
