@@ -3,7 +3,9 @@
 #include "ui/commands/Dialogs.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QWidget>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr int ConnectTimeoutMs = 2000;
+constexpr int ConnectRetryMs = 50;
 // The running copy answers from its event loop; a long scan still lets it through between folders.
 constexpr int ReplyTimeoutMs = 10000;
 // One line each way: the request names the display the later copy shows its windows on.
@@ -97,10 +100,18 @@ RaiseOutcome askToRaise(const QString &privateFolder, const library::FolderIdent
 {
     if (privateFolder.isEmpty())
         return RaiseOutcome::Unreachable;
+    // The holder takes the library before it can listen (it makes its application object in between), so a
+    // second click on the program's icon may come early: it tries again for a moment before giving up.
     QLocalSocket socket;
-    socket.connectToServer(meetingPath(privateFolder, folder));
-    if (!socket.waitForConnected(ConnectTimeoutMs))
-        return RaiseOutcome::Unreachable;
+    const QDeadlineTimer deadline(ConnectTimeoutMs);
+    for (;;) {
+        socket.connectToServer(meetingPath(privateFolder, folder));
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        if (deadline.hasExpired())
+            return RaiseOutcome::Unreachable;
+        QThread::msleep(ConnectRetryMs);
+    }
     socket.write(RaiseRequest + thisDisplay().toUtf8() + '\n');
     if (!socket.waitForBytesWritten(ConnectTimeoutMs))
         return RaiseOutcome::Unreachable;
