@@ -8,8 +8,15 @@
 #include <QThread>
 #include <QWidget>
 
-#include <cstdio>
+#include "base/FileMessages.h"
+#include "base/FileNames.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -52,22 +59,43 @@ QString thisDisplay()
     return platform + u' ' + display;
 }
 
-RaiseServer::RaiseServer(const QString &privateFolder, const std::vector<library::FolderIdentity> &folders,
-                         QObject *parent)
-    : QObject(parent)
+std::vector<base::UniqueFd> listenForLaterStarts(const QString &privateFolder,
+                                                 const std::vector<library::FolderIdentity> &folders)
 {
+    std::vector<base::UniqueFd> sockets;
     if (privateFolder.isEmpty())
-        return;
+        return sockets;
     for (const library::FolderIdentity &folder : folders) {
-        auto server = std::make_unique<QLocalServer>();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
         const QString path = meetingPath(privateFolder, folder);
-        // We hold the library, so a socket already there was left by a copy that ended without removing it.
-        QLocalServer::removeServer(path);
-        if (!server->listen(path)) {
-            std::fprintf(stderr, "Quillmere: %s: %s\n", qPrintable(path), qPrintable(server->errorString()));
+        const QByteArray name = base::encodeFileName(path);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (std::size_t(name.size()) >= sizeof address.sun_path) {
+            std::fprintf(stderr, "Quillmere: %s: %s\n", name.constData(), qPrintable(base::systemErrorText(ENAMETOOLONG)));
             continue;
         }
+        std::memcpy(address.sun_path, name.constData(), name.size() + 1);
+        base::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        // We hold the library, so a socket already there was left by a copy that ended without removing it.
+        ::unlink(name.constData());
+        if (!socket.valid() || ::bind(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(socket.get(), SOMAXCONN) != 0) {
+            std::fprintf(stderr, "Quillmere: %s: %s\n", name.constData(), qPrintable(base::systemErrorText(errno)));
+            continue;
+        }
+        sockets.push_back(std::move(socket));
+    }
+    return sockets;
+}
+
+RaiseServer::RaiseServer(std::vector<base::UniqueFd> sockets, QObject *parent)
+    : QObject(parent)
+{
+    for (base::UniqueFd &socket : sockets) {
+        auto server = std::make_unique<QLocalServer>();
+        if (!server->listen(qintptr(socket.get())))
+            continue;
+        socket.release();
         QLocalServer *listening = server.get();
         connect(listening, &QLocalServer::newConnection, this, [this, listening] {
             while (QLocalSocket *request = listening->nextPendingConnection()) {
@@ -100,8 +128,7 @@ RaiseOutcome askToRaise(const QString &privateFolder, const library::FolderIdent
 {
     if (privateFolder.isEmpty())
         return RaiseOutcome::Unreachable;
-    // The holder takes the library before it can listen (it makes its application object in between), so a
-    // second click on the program's icon may come early: it tries again for a moment before giving up.
+    // The holder listens a few system calls after it takes the library: a start in that moment tries again.
     QLocalSocket socket;
     const QDeadlineTimer deadline(ConnectTimeoutMs);
     for (;;) {

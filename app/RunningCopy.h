@@ -30,13 +30,21 @@ QString meetingPath(const QString &privateFolder, const library::FolderIdentity 
 // The display this process shows its windows on: its platform and the display it names.
 QString thisDisplay();
 
-// In the copy that holds the library: answers each request by raising the window, when the request comes
-// from the same display. Listens from its creation, before the window exists, so a start during ours finds us.
+// In the copy that holds the library, right after taking it: listening sockets at the meeting paths of
+// folders in privateFolder (a socket left there by a copy that was killed is replaced). Written with the C
+// library because QLocalServer can only listen once the application object exists, which takes a while to
+// make: a second click on the program's icon in that time would find the library held and nobody to ask.
+// Connections wait in the sockets' queues until the RaiseServer takes them. Failures go to standard error.
+std::vector<base::UniqueFd> listenForLaterStarts(const QString &privateFolder,
+                                                 const std::vector<library::FolderIdentity> &folders);
+
+// Answers each request on sockets by raising the window, when the request comes from the same display.
+// Needs the application object; before the window exists, requests are answered as raised: the window
+// comes up in front by itself.
 class RaiseServer : public QObject {
     Q_OBJECT
 public:
-    RaiseServer(const QString &privateFolder, const std::vector<library::FolderIdentity> &folders,
-                QObject *parent = nullptr);
+    explicit RaiseServer(std::vector<base::UniqueFd> sockets, QObject *parent = nullptr);
     void setWindow(QWidget *window) { m_window = window; }
 
 signals:

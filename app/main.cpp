@@ -41,6 +41,9 @@ int main(int, char **argv)
     const bool libraryHeldElsewhere = library == library::LibraryLock::Outcome::HeldByAnotherCopy;
     if (!libraryHeldElsewhere && !firstOfUser)
         return 0;
+    std::vector<base::UniqueFd> raiseSockets;
+    if (!libraryHeldElsewhere)
+        raiseSockets = listenForLaterStarts(instance.folder(), libraryLock.meetingFolders());
 
     int argc = 1;
     char *programOnly[] = {argv[0], nullptr};
@@ -53,7 +56,7 @@ int main(int, char **argv)
         handOffToRunningCopy(instance.folder(), libraryLock.meetingFolders().front(), boxes);
         return 0;
     }
-    RaiseServer raiseServer(instance.folder(), libraryLock.meetingFolders());
+    RaiseServer raiseServer(std::move(raiseSockets));
 
     auto dialogs = std::make_shared<ui::DialogsUntilShutdown>();
     ui::FormServices services;

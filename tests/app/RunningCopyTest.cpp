@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <poll.h>
+
 namespace {
 
 using library::LibraryLock;
@@ -245,7 +247,7 @@ TEST_P(RaisedWindow, ComesToTheFrontRestoredAndActive)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&otherWindow));
     ASSERT_FALSE(window.isActiveWindow());
 
-    RaiseServer server(m_runtime.path(), lock.meetingFolders());
+    RaiseServer server(listenForLaterStarts(m_runtime.path(), lock.meetingFolders()));
     server.setWindow(&window);
     QSignalSpy raised(&server, &RaiseServer::raised);
     auto second = start();
@@ -268,5 +270,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    Qt::WindowMaximized},
                       WindowBefore{"behind_another_window", [](QWidget &) {}, Qt::WindowNoState}),
     RowName{});
+
+// A second click on the program's icon while the first copy still makes its application object: the first
+// holds the library and listens, but cannot answer yet. The later start waits for it.
+TEST_F(RunningCopy, StartWhileTheFirstIsStillStartingIsAnsweredOnceItCan)
+{
+    makeLibrary();
+    LibraryLock lock;
+    ASSERT_EQ(lock.acquire(dataRoot()), Outcome::Acquired);
+    std::vector<base::UniqueFd> sockets = listenForLaterStarts(runtime(), lock.meetingFolders());
+    ASSERT_EQ(sockets.size(), 2u); // the library, and the folder that holds it
+
+    auto second = start();
+    const auto asking = [&] {
+        pollfd pending = {sockets.front().get(), POLLIN, 0}; // the library's: where the later start asks
+        return ::poll(&pending, 1, 0) == 1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(asking, 20000));
+    EXPECT_EQ(second->state(), QProcess::Running);
+
+    RaiseServer server(std::move(sockets));
+    QSignalSpy raised(&server, &RaiseServer::raised);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(raised.count(), 1);
+}
 
 } // namespace
