@@ -84,11 +84,13 @@ SingleInstance::Outcome SingleInstance::acquireIn(const QString &folder, Folder 
     if (const QString problem = ownershipProblem(lock.get(), S_IFREG); !problem.isEmpty())
         return unusable(lockPath, problem);
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return Outcome::HeldByAnotherCopy;
-        return unusable(lockPath, base::systemErrorText(errno));
+        if (errno != EWOULDBLOCK)
+            return unusable(lockPath, base::systemErrorText(errno));
+        m_folder = folder;
+        return Outcome::HeldByAnotherCopy;
     }
     m_fd = lock.release();
+    m_folder = folder;
     return Outcome::Acquired;
 }
 

@@ -20,6 +20,9 @@ public:
     // False only when another copy of the user's holds the lock. When no lock can be had at all, the reasons
     // go to standard error and the result is true: the program runs unguarded rather than not at all.
     bool acquire();
+    // The folder where the lock was taken or found held: the user's own, where copies of the user's meet.
+    // Empty when no folder could serve.
+    const QString &folder() const { return m_folder; }
 
 private:
     enum class Outcome { Acquired, HeldByAnotherCopy, Unusable };
@@ -27,5 +30,6 @@ private:
     Outcome acquireIn(const QString &folder, Folder kind);
 
     int m_fd = -1;
+    QString m_folder;
     QStringList m_problems; // why each folder tried could not hold the lock
 };

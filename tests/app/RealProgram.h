@@ -23,12 +23,28 @@ struct RowName {
     }
 };
 
+// Puts the program built here into folder (a hard link where it can, a copy where not) and gives its path.
+// The library is the folder "Data" beside the executable, so each folder has a library of its own.
+inline QString installProgram(const QString &folder)
+{
+    const QString program = folder + QStringLiteral("/quillmere");
+    if (::link(QUILLMERE_EXECUTABLE, QFile::encodeName(program).constData()) != 0) {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(QUILLMERE_EXECUTABLE), program)) << program.toStdString();
+        QFile(program).setPermissions(QFile(QStringLiteral(QUILLMERE_EXECUTABLE)).permissions());
+    }
+    return program;
+}
+
 // The real program, started as a user starts it, each test with its own runtime and temporary folders so
-// its lock is its own.
+// its per-user lock is its own, and its own program folder so its library is its own.
 class RealProgram : public ::testing::Test {
 protected:
     QTemporaryDir m_runtime;
     QTemporaryDir m_temp;
+    QTemporaryDir m_install;
+    QString m_program = installProgram(m_install.path());
+
+    QString library() const { return m_install.path() + QStringLiteral("/Data"); }
 
     QString runtimeLock() const { return m_runtime.path() + QStringLiteral("/Quillmere.lock"); }
     QString fallbackFolder() const { return m_temp.path() + QStringLiteral("/Quillmere-%1").arg(::geteuid()); }
@@ -43,15 +59,16 @@ protected:
         return environment;
     }
 
-    std::unique_ptr<QProcess> start(const QProcessEnvironment &environment)
+    std::unique_ptr<QProcess> start(const QProcessEnvironment &environment, const QString &program)
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(m_runtime.path());
-        process->start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
+        process->start(program, {});
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
     }
+    std::unique_ptr<QProcess> start(const QProcessEnvironment &environment) { return start(environment, m_program); }
     std::unique_ptr<QProcess> start() { return start(environment()); }
 
     // The window exists once the program catches SIGTERM: it starts doing so right after creating it.

@@ -3,10 +3,17 @@
 #include "ui/window/ShutdownSignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +36,52 @@ int runEventLoop()
     return QCoreApplication::exec();
 }
 
+// Keys that the window system has queued for the window and the program has not read yet, as X11 queues
+// what the user typed while the program was busy.
+void queueKeys(QWindow *window, const QString &text)
+{
+    for (const QChar character : text) {
+        const int key = character.toUpper().unicode();
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyPress, key, Qt::NoModifier, QString(character));
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyRelease, key, Qt::NoModifier, QString(character));
+    }
+}
+
+// What the code under test writes to standard error while this lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        EXPECT_TRUE(m_file.open());
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 class ShutdownSignals : public WindowTest {
 protected:
     void openNote(const QString &relative, const QByteArray &bytes)
@@ -38,6 +91,30 @@ protected:
         ui::closeOnShutdownSignals(*m_form);
         clickNode(relative);
         editor()->setFocus();
+    }
+
+    // The window as main() makes it: its boxes turn into lines on standard error once the program ends.
+    void openNoteAsTheProgramDoes(const QString &relative, const QByteArray &bytes)
+    {
+        writeFile(relative, bytes);
+        auto dialogs = std::make_shared<ui::DialogsUntilShutdown>(m_dialogs);
+        ui::FormServices services;
+        const QString dataRoot = root();
+        services.dataRoot = [dataRoot] { return dataRoot; };
+        services.dialogs = dialogs;
+        services.shell = m_shell;
+        m_form = std::make_unique<ui::TForm1>(std::move(services));
+        m_form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->libraryListed(); }));
+        ui::closeOnShutdownSignals(*m_form, [dialogs] { dialogs->routeToStandardError(); });
+        clickNode(relative);
+        editor()->setFocus();
+    }
+
+    QStringList conflictCopies() const
+    {
+        return QDir(root()).entryList({QStringLiteral("a (冲突副本 *).txt")}, QDir::Files);
     }
 
     // Ends the window as main() does once the loop has ended: its destruction saves what is left.
@@ -63,6 +140,18 @@ TEST_P(EachShutdownSignal, ClosesTheWindowEndsTheLoopWithZeroAndKeepsTheLastKey)
     EXPECT_FALSE(m_form->isVisible());
     endProgram();
     EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "xyzalpha");
+}
+
+// Keys typed just before the signal, still queued when it arrives: every one lands in the note.
+TEST_P(EachShutdownSignal, HandlesAndSavesTheKeysQueuedBeforeIt)
+{
+    openNote(QStringLiteral("a.txt"), Mark + "alpha");
+    queueKeys(m_form->windowHandle(), QStringLiteral("queued"));
+    ::raise(GetParam().number); // in the same turn: nothing above has been handled yet
+
+    EXPECT_EQ(runEventLoop(), 0);
+    endProgram();
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "queuedalpha");
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, EachShutdownSignal,
@@ -101,6 +190,41 @@ TEST_F(ShutdownSignals, EndsTheLoopAlsoWhileAModalBoxIsOpen)
     });
     EXPECT_EQ(runEventLoop(), 0);
     EXPECT_TRUE(boxEnded);
+}
+
+// Another program changed the note while a key was still held down: the save at the end is refused. Nobody
+// may be there to answer a box, so the text goes to a conflict copy, standard error says where, and the
+// program ends.
+TEST_F(ShutdownSignals, SaveRefusedAtTheEndKeepsTheTextInAConflictCopyAndSaysSoWithoutABox)
+{
+    openNoteAsTheProgramDoes(QStringLiteral("a.txt"), Mark + "alpha");
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Z);
+    writeFile(QStringLiteral("a.txt"), Mark + "changed elsewhere");
+
+    StandardErrorCapture standardError;
+    raiseSoon(SIGTERM);
+    EXPECT_EQ(runEventLoop(), 0);
+    endProgram();
+    const QString said = standardError.text();
+
+    EXPECT_EQ(m_log, QStringList());
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "changed elsewhere");
+    const QStringList copies = conflictCopies();
+    ASSERT_EQ(copies.size(), 1) << copies.join(u' ').toStdString();
+    EXPECT_EQ(readFile(copies.front()), Mark + "zalpha");
+    EXPECT_TRUE(said.contains(copies.front())) << said.toStdString();
+}
+
+// While the program runs, the same refusal is told in the error box.
+TEST_F(ShutdownSignals, SaveRefusedWhileRunningStillShowsTheBox)
+{
+    openNoteAsTheProgramDoes(QStringLiteral("a.txt"), Mark + "alpha");
+    writeFile(QStringLiteral("a.txt"), Mark + "changed elsewhere");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
+
+    ASSERT_EQ(m_log.size(), 1);
+    EXPECT_TRUE(m_log.front().startsWith(QStringLiteral("error "))) << m_log.front().toStdString();
+    EXPECT_EQ(conflictCopies().size(), 1);
 }
 
 // Once the window is gone, the signals do what they did before it existed.
