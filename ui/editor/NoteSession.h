@@ -21,10 +21,11 @@ class NoteEditor;
 //
 // Autosave writes the editor's whole text when it differs from what was last read from or written to the note
 // (Scintilla's save point, so asking costs nothing even for a huge note): a click or an arrow key leaves the
-// file alone, its time, its inode and its missing byte-order mark included. Small notes are written at once. Large ones are
-// staged into their temporary file a few MiB at a time while the event loop runs, straight from the editor's
-// buffer, and flushed and renamed on a worker thread (see notes::AutosaveWriter); releases that arrive after
-// the staging are folded into one more write of the newest text when the running one ends.
+// file alone, its time, its inode and its missing byte-order mark included. Small notes are written at once.
+// Large ones are staged into their temporary file a few MiB at a time while the event loop runs, straight from
+// the editor's buffer, and flushed and renamed on a worker thread (see notes::AutosaveWriter); the text counts
+// as saved up to what the staging took. Releases that arrive after the staging are folded into one more write
+// of the newest text when the running one ends.
 //
 // The library is shared with sync tools and other editors, so the open note follows the disk: while the
 // editor holds nothing unwritten, a note that another program rewrote or replaced is read again (one undo
@@ -59,10 +60,9 @@ public:
     void clearEditor();
     // Writes the editor's whole text to currentPath() in the note's own form while the editor holds that note
     // and its text differs from what was last read or written there (a failed write counts as not written);
-    // otherwise does nothing. Failures arrive as writeFailed. A note that another
-    // program changed or removed since our last read or write (checked by the writer right before it
-    // replaces the note) is left as it is: the editor's text goes to a conflict copy beside it and the editor
-    // turns read-only.
+    // otherwise does nothing. Failures arrive as writeFailed. A note that another program changed or removed
+    // since our last read or write (checked by the writer right before it replaces the note) is left as it is:
+    // the editor's text goes to a conflict copy beside it and the editor turns read-only.
     void autosave();
     // Blocks until no write is in flight and the newest text has been written.
     void waitForWrites();
