@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <sys/time.h>
 
@@ -33,6 +35,14 @@ using testsupport::SameBytes;
 using testsupport::writeBytes;
 using ui::NoteEditor;
 using ui::NoteSession;
+
+// As sync tools and most editors save: a new file beside the note, renamed over it.
+void replaceByRename(const QString &note, const QByteArray &bytes)
+{
+    const QString temporary = QFileInfo(note).dir().filePath(QStringLiteral("sync.tmp"));
+    writeBytes(temporary, bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(note).constData()), 0);
+}
 
 // A shown editor wired to its session the way the window wires them: every key and mouse release autosaves.
 class NoteSessionTest : public ::testing::Test {
@@ -179,28 +189,101 @@ INSTANTIATE_TEST_SUITE_P(Forms, NoteSessionFormTest,
                                            FormCase{"LineSeparator", "\xE2\x80\xA8"}),
                          RowName());
 
-struct ClickCase {
+struct RewriteCase {
     const char *name;
     QByteArray before;
-    QByteArray after;
+    QByteArray after; // once "X" is typed at the start
 };
 
-class NoteSessionClickTest : public NoteSessionTest, public ::testing::WithParamInterface<ClickCase> {
+class NoteSessionRewriteTest : public NoteSessionTest, public ::testing::WithParamInterface<RewriteCase> {
 };
 
-TEST_P(NoteSessionClickTest, ClickAloneRewritesTheNote)
+TEST_P(NoteSessionRewriteTest, AnEditRewritesTheWholeNote)
 {
     const QString note = noteWith("n.txt", GetParam().before);
     open(note);
-    clickText();
+    QTest::keyClicks(&editor, "X");
     EXPECT_EQ(readBytes(note), GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rewrites, NoteSessionClickTest,
-    ::testing::Values(ClickCase{"MarkAdded", "a\nb", ByteOrderMark + "a\nb"},
-                      ClickCase{"MixedBreaksBecomeCrLf", "a\nb\r\nc", ByteOrderMark + "a\r\nb\r\nc"},
-                      ClickCase{"NulSurvives", QByteArray("a\0b", 3), ByteOrderMark + QByteArray("a\0b", 3)}),
+    Rewrites, NoteSessionRewriteTest,
+    ::testing::Values(RewriteCase{"MarkAdded", "a\nb", ByteOrderMark + "Xa\nb"},
+                      RewriteCase{"MixedBreaksBecomeCrLf", "a\nb\r\nc", ByteOrderMark + "Xa\r\nb\r\nc"},
+                      RewriteCase{"NulSurvives", QByteArray("a\0b", 3), ByteOrderMark + QByteArray("Xa\0b", 4)}),
+    RowName());
+
+// What a backup or sync tool looks at: any write, even of the same bytes, gives a new inode and a new time.
+struct FileStamp {
+    ino_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+void PrintTo(const FileStamp &stamp, std::ostream *out)
+{
+    *out << "inode " << stamp.inode << ", modified " << stamp.modifiedNs << " ns";
+}
+
+FileStamp stampOf(const QString &file)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(file).constData(), &status) != 0)
+        return {};
+    return {status.st_ino, std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+struct IdleCase {
+    const char *name;
+    void (*act)(NoteEditor &editor, NoteSession &session);
+};
+
+class NoteSessionIdleTest : public NoteSessionTest, public ::testing::WithParamInterface<IdleCase> {
+};
+
+// The note has no mark and mixed breaks, so any write would show in its bytes as well as in its stamp.
+TEST_P(NoteSessionIdleTest, LeavesAnUnchangedNoteAlone)
+{
+    const QByteArray bytes("a\nb\r\nc");
+    const QString note = noteWith("n.txt", bytes);
+    open(note);
+    const FileStamp before = stampOf(note);
+    testsupport::waitForFileClockPast(note); // a write now would get a later time
+
+    GetParam().act(editor, session);
+    session.waitForWrites();
+
+    EXPECT_EQ(readBytes(note), bytes);
+    EXPECT_EQ(stampOf(note), before);
+    EXPECT_EQ(failures.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoChange, NoteSessionIdleTest,
+    ::testing::Values(
+        IdleCase{"Click",
+                 [](NoteEditor &editor, NoteSession &) {
+                     QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(editor.marginWidth(0) + 30, 5));
+                 }},
+        IdleCase{"ArrowKeys",
+                 [](NoteEditor &editor, NoteSession &) {
+                     QTest::keyClick(&editor, Qt::Key_Down);
+                     QTest::keyClick(&editor, Qt::Key_Right, Qt::ShiftModifier);
+                 }},
+        IdleCase{"SelectAll", [](NoteEditor &editor, NoteSession &) { QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier); }},
+        IdleCase{"PasteOfNothing",
+                 [](NoteEditor &editor, NoteSession &session) {
+                     QGuiApplication::clipboard()->clear();
+                     editor.paste();
+                     session.autosave();
+                 }},
+        IdleCase{"TypedAndUndoneBeforeTheRelease",
+                 [](NoteEditor &editor, NoteSession &) {
+                     QTest::keyPress(&editor, Qt::Key_X);
+                     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+                     QTest::keyRelease(&editor, Qt::Key_X);
+                 }},
+        IdleCase{"Closing", [](NoteEditor &, NoteSession &session) { session.finishWrites(); }}),
     RowName());
 
 TEST_F(NoteSessionTest, EmptiedEditorWritesTheMarkAlone)
@@ -418,12 +501,10 @@ TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsTe
     open(note);
     const QByteArray theirs = ByteOrderMark + "their save";
     const WhileWriting other([&] {
-        if (GetParam().removes) {
+        if (GetParam().removes)
             QFile::remove(note);
-        } else {
-            writeBytes(path("sync.tmp"), theirs);
-            ::rename(QFile::encodeName(path("sync.tmp")).constData(), QFile::encodeName(note).constData());
-        }
+        else
+            replaceByRename(note, theirs);
     });
 
     QTest::keyClick(&editor, Qt::Key_X);
@@ -581,6 +662,341 @@ TEST_F(NoteSessionTest, FinishingLeavesSavedNotesAlone)
     session.finishWrites();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
     EXPECT_EQ(failures.count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using DiskChange = NoteSession::DiskChange;
+
+// The write had failed, so the text was never on disk: closing tries again, and the note that another program
+// has touched meanwhile (here: its write permission given back) keeps its bytes while the text goes to a copy.
+TEST_F(NoteSessionTest, ClosingTriesAFailedWriteAgain)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "locked");
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
+    QTest::keyClick(&editor, Qt::Key_X);
+    ASSERT_EQ(failures.count(), 1);
+    testsupport::waitForFileClockPast(note);
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
+
+    session.finishWrites();
+
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(path(copies.first())), ByteOrderMark + "xlocked");
+}
+
+// `cp -p` or `rsync -t --inplace`: the same file, the same size, the old modification time.
+void rewriteKeepingSizeAndTime(const QString &note, const QByteArray &bytes)
+{
+    const QByteArray native = QFile::encodeName(note);
+    struct stat before {};
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+    ASSERT_EQ(before.st_size, bytes.size());
+    const int fd = ::open(native.constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0), bytes.size());
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
+DiskChange lastChange(const QSignalSpy &followed)
+{
+    return followed.isEmpty() ? DiskChange{-1} : followed.last().at(0).value<DiskChange>();
+}
+
+struct OutsideCase {
+    const char *name;
+    void (*change)(const QString &note, const QByteArray &bytes);
+};
+
+class NoteSessionOutsideTest : public NoteSessionTest, public ::testing::WithParamInterface<OutsideCase> {
+};
+
+// Their text has no mark and other breaks than ours: a write of ours would show. Writing afterwards neither
+// raises a false conflict nor goes back to the old breaks.
+TEST_P(NoteSessionOutsideTest, TheEditorShowsTheNewTextAndWritesNothing)
+{
+    const QString note = noteWith("n.txt", "mine\nline two!");
+    open(note);
+    QSignalSpy followed(&session, &NoteSession::followedDisk);
+    const QByteArray theirs("MINE\r\nline TWO");
+    testsupport::waitForFileClockPast(note);
+
+    GetParam().change(note, theirs);
+
+    ASSERT_TRUE(followed.wait());
+    EXPECT_EQ(lastChange(followed), DiskChange::Reloaded);
+    EXPECT_EQ(editor.text(), "MINE\nline TWO");
+    EXPECT_FALSE(editor.isReadOnly());
+    EXPECT_EQ(readBytes(note), theirs);
+
+    typeAtEnd("!");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "MINE\r\nline TWO!");
+    EXPECT_EQ(failures.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Follows, NoteSessionOutsideTest,
+    ::testing::Values(OutsideCase{"RenamedOver", replaceByRename},
+                      OutsideCase{"RewrittenInPlace", [](const QString &note, const QByteArray &bytes) { writeBytes(note, bytes); }},
+                      OutsideCase{"RewrittenKeepingSizeAndTime", rewriteKeepingSizeAndTime},
+                      OutsideCase{"DeletedAndCreatedAgain",
+                                  [](const QString &note, const QByteArray &bytes) {
+                                      ASSERT_TRUE(QFile::remove(note));
+                                      writeBytes(note, bytes);
+                                  }}),
+    RowName());
+
+// A rename leaves the watch on the file that was replaced; the one now at the name is watched from then on.
+TEST_F(NoteSessionTest, AnInPlaceRewriteAfterAReplaceIsSeen)
+{
+    const QString note = noteWith("n.txt", "first");
+    open(note);
+    QSignalSpy followed(&session, &NoteSession::followedDisk);
+    replaceByRename(note, "second");
+    ASSERT_TRUE(followed.wait());
+    ASSERT_EQ(editor.text(), "second");
+
+    testsupport::waitForFileClockPast(note);
+    writeBytes(note, "third");
+
+    EXPECT_TRUE(followed.wait());
+    EXPECT_EQ(editor.text(), "third");
+}
+
+TEST_F(NoteSessionTest, UndoOfAReloadBringsTheOldTextBackAndWritesIt)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "first line\r\nsecond");
+    open(note);
+    QSignalSpy followed(&session, &NoteSession::followedDisk);
+    replaceByRename(note, ByteOrderMark + "first line\r\nchanged\r\nthird");
+    ASSERT_TRUE(followed.wait());
+    ASSERT_EQ(editor.text(), "first line\nchanged\nthird");
+
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+
+    EXPECT_EQ(editor.text(), "first line\nsecond");
+    EXPECT_FALSE(editor.isUndoAvailable()) << "the reload is one step";
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "first line\r\nsecond");
+    QTest::keyClick(&editor, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "first line\r\nchanged\r\nthird");
+}
+
+QByteArray numberedLines(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    return text;
+}
+
+struct ViewCase {
+    const char *name;
+    QByteArray theirs;
+    int caretLine; // the caret starts at line 400, column 3, with line 380 at the top
+    int caretColumn;
+    int firstVisibleLine; // -1: any line of the new text
+};
+
+class NoteSessionViewTest : public NoteSessionTest, public ::testing::WithParamInterface<ViewCase> {
+};
+
+TEST_P(NoteSessionViewTest, CaretAndViewStayAsNearAsTheNewTextAllows)
+{
+    const QString note = noteWith("n.txt", numberedLines(500));
+    open(note);
+    editor.setCursorPosition(400, 3);
+    editor.setFirstVisibleLine(380);
+    QSignalSpy followed(&session, &NoteSession::followedDisk);
+
+    replaceByRename(note, GetParam().theirs);
+    ASSERT_TRUE(followed.wait());
+    ASSERT_EQ(editor.text().toUtf8(), GetParam().theirs);
+
+    int line = -1, column = -1;
+    editor.getCursorPosition(&line, &column);
+    EXPECT_EQ(line, GetParam().caretLine);
+    EXPECT_EQ(column, GetParam().caretColumn);
+    if (GetParam().firstVisibleLine >= 0) {
+        EXPECT_EQ(editor.firstVisibleLine(), GetParam().firstVisibleLine);
+    }
+    EXPECT_LE(editor.firstVisibleLine(), editor.lines() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Follows, NoteSessionViewTest,
+    ::testing::Values(
+        ViewCase{"ChangedAboveAndBelow",
+                 numberedLines(500).replace("line 10\n", "LINE TEN\n").replace("line 450\n", "450\n") + "more\n", 400, 3,
+                 380},
+        ViewCase{"LinesAddedAbove", "new\nlines\n" + numberedLines(500), 402, 3, 382},
+        ViewCase{"CaretLineRewritten", numberedLines(500).replace("line 400\n", "changed 400\n"), 400, 3, 380},
+        ViewCase{"CutShort", numberedLines(100), 100, 0, -1}),
+    RowName());
+
+TEST_F(NoteSessionTest, OutsideDeleteKeepsTheTextReadOnlyUntilTheNoteComesBack)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "kept text");
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    QSignalSpy followed(&session, &NoteSession::followedDisk);
+
+    ASSERT_TRUE(QFile::remove(note));
+    ASSERT_TRUE(followed.wait());
+
+    EXPECT_EQ(lastChange(followed), DiskChange::Removed);
+    EXPECT_EQ(editor.text(), "kept text");
+    EXPECT_TRUE(editor.isReadOnly());
+    EXPECT_EQ(session.currentPath(), note);
+    typeAtEnd("x");
+    clickText();
+    session.finishWrites();
+    EXPECT_EQ(editor.text(), "kept text");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing created, no copy";
+    EXPECT_EQ(failures.count(), 0);
+
+    writeBytes(note, "back again");
+    ASSERT_TRUE(followed.wait());
+    EXPECT_EQ(lastChange(followed), DiskChange::Reloaded);
+    EXPECT_EQ(editor.text(), "back again");
+    EXPECT_FALSE(editor.isReadOnly());
+    typeAtEnd("!");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "back again!");
+}
+
+TEST_F(NoteSessionTest, NewBytesThatAreNotUtf8GiveTheFailedReadState)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "mine");
+    open(note);
+    QSignalSpy followed(&session, &NoteSession::followedDisk);
+    const QByteArray gbk("\xD6\xD0\xCE\xC4");
+
+    replaceByRename(note, gbk);
+    ASSERT_TRUE(followed.wait());
+
+    EXPECT_EQ(lastChange(followed), DiskChange::Unreadable);
+    EXPECT_EQ(editor.text(), "");
+    EXPECT_TRUE(editor.isReadOnly());
+    EXPECT_TRUE(session.readFailed());
+    typeAtEnd("x");
+    session.finishWrites();
+    EXPECT_EQ(readBytes(note), gbk);
+
+    replaceByRename(note, "readable again");
+    ASSERT_TRUE(followed.wait());
+    EXPECT_EQ(lastChange(followed), DiskChange::Reloaded);
+    EXPECT_EQ(editor.text(), "readable again");
+    EXPECT_FALSE(editor.isReadOnly());
+}
+
+enum class NoteSize { Small, Large };
+
+struct OwnWriteCase {
+    const char *name;
+    NoteSize size;
+};
+
+class NoteSessionOwnWriteTest : public NoteSessionTest, public ::testing::WithParamInterface<OwnWriteCase> {
+};
+
+// Our own writes replace the note too; what they leave on disk is what we compare with, so they are never
+// taken for another program's change (a reload would cost a whole read per key and claim a change nobody made).
+TEST_P(NoteSessionOwnWriteTest, OurOwnWritesAreNotFollowed)
+{
+    const QByteArray body = GetParam().size == NoteSize::Large
+                                ? QByteArray("a large note\n").repeated(int(NoteSession::kBackgroundWriteBytes / 6))
+                                : QByteArray("a small note\n");
+    const QString note = noteWith("n.txt", body);
+    open(note);
+    QSignalSpy followed(&session, &NoteSession::followedDisk);
+
+    QTest::keyClicks(&editor, "a");
+    session.checkDisk(); // a large note's write may still be running
+    session.waitForWrites();
+    session.checkDisk();
+
+    EXPECT_TRUE(SameBytes(ByteOrderMark + "a" + body, readBytes(note)));
+    EXPECT_EQ(followed.count(), 0);
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.text().toUtf8(), body) << "the typing is still the last step to undo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Follows, NoteSessionOwnWriteTest,
+                         ::testing::Values(OwnWriteCase{"Small", NoteSize::Small}, OwnWriteCase{"Large", NoteSize::Large}),
+                         RowName());
+
+// Another program saves while our write of a large note is on its way (its text taken, its rename still to
+// come): the editor holds nothing unwritten, yet it must not take their text before our write has told what
+// became of it, or the conflict copy would keep their text instead of ours.
+TEST_F(NoteSessionTest, AChangeDuringOurWriteWaitsForItsOutcome)
+{
+    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::kBackgroundWriteBytes / 6));
+    const QString note = noteWith("n.txt", body);
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    QSemaphore changed, resume;
+    std::atomic<bool> once{false};
+    const WhileWriting other([&] {
+        if (once.exchange(true))
+            return; // the conflict copy is written through the same hook
+        replaceByRename(note, "theirs");
+        changed.release();
+        resume.acquire();
+    });
+
+    QTest::keyClicks(&editor, "a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.available() > 0; }));
+    session.checkDisk();
+    resume.release();
+    session.waitForWrites();
+
+    EXPECT_EQ(readBytes(note), "theirs");
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(SameBytes(ByteOrderMark + "a" + body, readBytes(path(copies.first()))));
+    EXPECT_TRUE(editor.text().startsWith("aa large note"));
+}
+
+// A key is down (the text changed, the release that writes it still to come) when another program saves: the
+// editor's text is not replaced, and the release keeps it in a conflict copy while the note keeps theirs.
+TEST_F(NoteSessionTest, UnwrittenTextIsNotReplacedAndGoesToAConflictCopy)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "mine");
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    QTest::keyPress(&editor, Qt::Key_X);
+
+    replaceByRename(note, ByteOrderMark + "theirs");
+    session.checkDisk();
+    EXPECT_EQ(editor.text(), "xmine");
+    QTest::keyRelease(&editor, Qt::Key_X);
+
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(path(copies.first())), ByteOrderMark + "xmine");
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).toString(), ChangedBox.arg(copies.first()));
+}
+
+// The watch can miss a change; coming back to the window shows it before the first key lands in the old text.
+TEST_F(NoteSessionTest, ComingBackToTheWindowChecksTheNoteAtOnce)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "mine");
+    open(note);
+    replaceByRename(note, ByteOrderMark + "theirs");
+
+    QEvent activation(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&editor, &activation);
+
+    EXPECT_EQ(editor.text(), "theirs");
 }
 
 } // namespace

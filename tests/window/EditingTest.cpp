@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLineEdit>
+
+#include <cstdio>
 
 namespace {
 
@@ -165,13 +169,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakForm{"LineSeparator", "a\xE2\x80\xA8" "b", ByteOrderMark + "Xa\xE2\x80\xA8" "b"}),
     RowName());
 
-TEST_F(Editing, AMouseClickAloneRewritesTheNote)
+// A backup or sync tool sees no change where the user made none: no mark added, no breaks normalised.
+TEST_F(Editing, AMouseClickAloneWritesNothing)
 {
     writeFile(QStringLiteral("mixed.txt"), "a\nb\r\nc");
     m_form->ToolButton3Click();
     clickNode(QStringLiteral("mixed.txt"));
+    const QDateTime before = QFileInfo(root() + QStringLiteral("mixed.txt")).lastModified();
     QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
-    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("mixed.txt")), ByteOrderMark + "a\r\nb\r\nc");
+    QTest::keyClick(editor(), Qt::Key_Down);
+    m_form.reset(); // closing writes what is unwritten, and nothing else
+    EXPECT_EQ(readFile(QStringLiteral("mixed.txt")), "a\nb\r\nc");
+    EXPECT_EQ(QFileInfo(root() + QStringLiteral("mixed.txt")).lastModified(), before);
 }
 
 TEST_F(Editing, AnEmptiedNoteIsTheMarkAlone)
@@ -208,14 +217,34 @@ TEST_F(Editing, NothingIsWrittenAfterARefresh)
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 }
 
-TEST_F(Editing, PasteWithAnEmptyClipboardStillWrites)
+TEST_F(Editing, PasteWithAnEmptyClipboardWritesNothing)
 {
     writeFile(QStringLiteral("plain.txt"), "abc");
     m_form->ToolButton3Click();
     clickNode(QStringLiteral("plain.txt"));
     QGuiApplication::clipboard()->clear();
     m_form->ToolButton6Click();
-    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("plain.txt")), ByteOrderMark + "abc");
+    m_form.reset();
+    EXPECT_EQ(readFile(QStringLiteral("plain.txt")), "abc");
+}
+
+// Another program saves the open note (a new file renamed over it) or deletes it: the editor follows without
+// a box, and the status bar says what happened.
+TEST_F(Editing, TheOpenNoteFollowsTheDisk)
+{
+    clickNode(QStringLiteral("a.txt"));
+    writeFile(QStringLiteral("sync.tmp"), ByteOrderMark + "from\r\nelsewhere");
+    ASSERT_EQ(::rename(QFile::encodeName(root() + QStringLiteral("sync.tmp")).constData(),
+                       QFile::encodeName(root() + QStringLiteral("a.txt")).constData()),
+              0);
+    EXPECT_EVENTUALLY_EQ(editor()->text(), QStringLiteral("from\nelsewhere"));
+    EXPECT_EQ(status(0), QStringLiteral("已载入其他程序的修改"));
+
+    ASSERT_TRUE(QFile::remove(root() + QStringLiteral("a.txt")));
+    EXPECT_EVENTUALLY_EQ(status(0), QStringLiteral("该笔记已被其他程序删除"));
+    EXPECT_EQ(editor()->text(), QStringLiteral("from\nelsewhere"));
+    EXPECT_TRUE(editor()->isReadOnly());
+    EXPECT_TRUE(m_log.isEmpty());
 }
 
 TEST_F(Editing, PasteInsertsTheClipboardAndWrites)

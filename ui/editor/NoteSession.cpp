@@ -2,6 +2,7 @@
 
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteEditorLoader.h"
+#include "ui/editor/TextReplacement.h"
 
 #include "base/FileNames.h"
 #include "notes/ConflictCopy.h"
@@ -41,6 +42,7 @@ NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
     m_stager.setInterval(0);
     connect(&m_stager, &QTimer::timeout, this, &NoteSession::stageMore);
     connect(&m_editor, &QsciScintilla::modificationAttempted, this, &NoteSession::editRefused);
+    connect(&m_disk, &NoteWatcher::changed, this, &NoteSession::followDisk);
     m_editor.installEventFilter(this);
     m_editor.viewport()->installEventFilter(this);
     m_editor.setReadOnly(true);
@@ -70,6 +72,7 @@ bool NoteSession::loadCurrentNote()
         m_gb18030Shown = loader.refusal() == 0 && showGb18030Note(m_editor, m_path);
         if (!m_gb18030Shown)
             m_editor.clearText();
+        m_disk.stop();
         if (loader.refusal() != 0)
             emit readRefused(form ? notes::cannotOpenFile(m_path, loader.refusal()) : form.error());
         return false;
@@ -77,6 +80,7 @@ bool NoteSession::loadCurrentNote()
     m_form = *form;
     m_identity = identity;
     holdNote();
+    m_disk.watch(m_path);
     return true;
 }
 
@@ -104,6 +108,8 @@ void NoteSession::autosave()
     }
     if (m_writer.isStaging())
         return; // the write being staged takes this change too
+    if (!m_writeFailed && !m_editor.changedSinceSaved())
+        return; // the note already holds this text (or a running write carries it)
     if (m_writer.isBusy()) {
         m_dirty = true;
         return;
@@ -129,9 +135,82 @@ void NoteSession::waitForWrites()
 void NoteSession::finishWrites()
 {
     waitForWrites();
-    if (m_holdsNote && m_editor.changedSinceSaved())
-        autosave();
+    autosave();
     waitForWrites();
+}
+
+void NoteSession::checkDisk()
+{
+    if (m_disk.watching())
+        followDisk(notes::FileIdentity::of(m_path));
+}
+
+bool NoteSession::holdsUnwrittenText() const
+{
+    return m_holdsNote && (m_writeFailed || m_editor.changedSinceSaved());
+}
+
+void NoteSession::followDisk(const notes::FileIdentity &now)
+{
+    if (!m_disk.watching())
+        return;
+    if (m_writer.isBusy()) {
+        m_disk.checkSoon(); // compared once our write has landed and told us what it left on disk
+        return;
+    }
+    if (now == m_identity)
+        return; // as we read or wrote it: our own writes end here
+    if (holdsUnwrittenText())
+        return; // the next write finds the change and keeps the editor's text in a conflict copy
+    if (!now.exists)
+        showRemoved(now);
+    else
+        reloadNote();
+}
+
+// The whole note is read again, but only what changed is replaced in the editor: the caret and the view stay
+// where they were, and one undo brings the previous text back.
+void NoteSession::reloadNote()
+{
+    const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
+    notes::NoteText note;
+    const bool read = identity.size <= static_cast<std::int64_t>(NoteEditorLoader::kLargestNote) &&
+                      notes::readNote(m_path, note);
+    if (!read) {
+        const notes::FileIdentity after = notes::FileIdentity::of(m_path);
+        if (!after.exists) {
+            showRemoved(after);
+            return;
+        }
+        m_identity = identity;
+        m_holdsNote = false;
+        m_readFailed = true;
+        m_editor.setReadOnly(true);
+        m_editor.clearText();
+        emit followedDisk(DiskChange::Unreadable);
+        return;
+    }
+    if (m_readFailed) { // the editor is empty: nothing to undo back to
+        if (loadCurrentNote())
+            emit followedDisk(DiskChange::Reloaded);
+        return;
+    }
+    replaceTextAsOneStep(m_editor, std::string_view(note.text.constData(), static_cast<std::size_t>(note.text.size())));
+    m_editor.markSaved();
+    m_form = note.form;
+    m_identity = identity;
+    holdNote();
+    emit followedDisk(DiskChange::Reloaded);
+}
+
+// Nothing is written or created: the editor keeps the text for the user to copy.
+void NoteSession::showRemoved(const notes::FileIdentity &now)
+{
+    m_identity = now; // a note created again differs from this
+    m_holdsNote = false;
+    m_dirty = false;
+    m_editor.setReadOnly(true);
+    emit followedDisk(DiskChange::Removed);
 }
 
 void NoteSession::holdNote()
@@ -144,13 +223,28 @@ void NoteSession::releaseNote()
 {
     m_holdsNote = false;
     m_dirty = false;
+    m_writeFailed = false;
+    m_disk.stop();
     m_editor.setReadOnly(true);
 }
 
+// Coming back to the window, or into the editor, checks the note at once: the watch can miss a change (a
+// network file system, the system's limit of watches reached), and a change made while the user was in the
+// other program is then shown before the first key lands in the old text.
 bool NoteSession::eventFilter(QObject *, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
         ++m_presses;
+        break;
+    case QEvent::FocusIn:
+    case QEvent::WindowActivate:
+        checkDisk();
+        break;
+    default:
+        break;
+    }
     return false;
 }
 
@@ -198,11 +292,13 @@ void NoteSession::applyOutcome(const notes::GuardedWrite &outcome, quint64 press
 {
     if (outcome.written) {
         m_identity = *outcome.written;
+        m_writeFailed = false;
         m_lastFailure.clear();
     } else if (outcome.change != notes::OutsideChange::None) {
         releaseNote();
         reportFailure(keepRefusedText(outcome.change), pressAtStart);
     } else {
+        m_writeFailed = true;
         reportFailure(outcome.written.error(), pressAtStart);
     }
 }

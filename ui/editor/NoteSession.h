@@ -3,6 +3,7 @@
 #include "notes/NoteFile.h"
 #include "notes/FileIdentity.h"
 #include "notes/AutosaveWriter.h"
+#include "ui/editor/NoteWatcher.h"
 
 #include <QObject>
 #include <QString>
@@ -18,14 +19,30 @@ class NoteEditor;
 // note (only then is it writable and does autosave write), the note's line-break form, and what the file
 // looked like after our last read or write, so a change made by another program is never overwritten.
 //
-// Autosave writes the editor's whole text on every call. Small notes are written at once. Large ones are
-// staged into their temporary file a few MiB at a time while the event loop runs, straight from the editor's
-// buffer, and flushed and renamed on a worker thread (see notes::AutosaveWriter); releases that arrive after
-// the staging are folded into one more write of the newest text when the running one ends.
+// Autosave writes the editor's whole text when it differs from what was last read from or written to the note
+// (Scintilla's save point, so asking costs nothing even for a huge note): a click or an arrow key leaves the
+// file alone, its time, its inode and its missing byte-order mark included. Small notes are written at once.
+// Large ones are staged into their temporary file a few MiB at a time while the event loop runs, straight from
+// the editor's buffer, and flushed and renamed on a worker thread (see notes::AutosaveWriter); the text counts
+// as saved up to what the staging took. Releases that arrive after the staging are folded into one more write
+// of the newest text when the running one ends.
+//
+// The library is shared with sync tools and other editors, so the open note follows the disk: while the
+// editor holds nothing unwritten, a note that another program rewrote or replaced is read again (one undo
+// step), and one it deleted leaves the editor read-only with its text. With something unwritten the next
+// write finds the change and keeps the editor's text in a conflict copy instead.
 class NoteSession : public QObject {
     Q_OBJECT
 
 public:
+    // What following the disk did to the editor.
+    enum class DiskChange {
+        Reloaded,   // the note was read again after another program changed it
+        Removed,    // another program deleted the note: the editor keeps its text, read-only
+        Unreadable, // the note's new bytes are not UTF-8: the editor is empty and read-only, as after a failed read
+    };
+    Q_ENUM(DiskChange)
+
     explicit NoteSession(NoteEditor &editor, QObject *parent = nullptr);
     ~NoteSession() override; // lets a running write end; call waitForWrites() first to also save pending text
 
@@ -41,17 +58,20 @@ public:
     // The new-note command: empties the text and the undo history. The editor no longer holds any note, so
     // it is read-only and autosave writes nothing until a note is read.
     void clearEditor();
-    // Writes the editor's whole text to currentPath() in the note's own form, changed or not, while the
-    // editor holds that note; otherwise does nothing. Failures arrive as writeFailed. A note that another
-    // program changed or removed since our last read or write (checked by the writer right before it
-    // replaces the note) is left as it is: the editor's text goes to a conflict copy beside it and the editor
-    // turns read-only.
+    // Writes the editor's whole text to currentPath() in the note's own form while the editor holds that note
+    // and its text differs from what was last read or written there (a failed write counts as not written);
+    // otherwise does nothing. Failures arrive as writeFailed. A note that another program changed or removed
+    // since our last read or write (checked by the writer right before it replaces the note) is left as it is:
+    // the editor's text goes to a conflict copy beside it and the editor turns read-only.
     void autosave();
     // Blocks until no write is in flight and the newest text has been written.
     void waitForWrites();
     // When the program ends: also writes a change that no release has saved yet (a key still held down when
-    // the window closes, or when a signal ends the program), then waits for every write.
+    // the window closes, or when a signal ends the program, or a write that failed), then waits for every write.
     void finishWrites();
+    // Compares the note on disk with what we last read or wrote and follows a change another program made.
+    // Runs by itself when the note or its folder changes and when the window or the editor gets the focus.
+    void checkDisk();
 
     // Where a conflict copy goes when the note's own folder is gone (ends in "/").
     void setLibraryRoot(const QString &root) { m_libraryRoot = root; }
@@ -74,10 +94,16 @@ signals:
     void readRefused(const QString &message);
     // A key, paste or drop tried to change the text while the editor is read-only.
     void editRefused();
+    // The editor followed a change that another program made to the open note.
+    void followedDisk(ui::NoteSession::DiskChange change);
 
 private:
     void holdNote();
     void releaseNote();
+    bool holdsUnwrittenText() const;
+    void followDisk(const notes::FileIdentity &now);
+    void reloadNote();
+    void showRemoved(const notes::FileIdentity &now);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void writeInForeground(std::size_t size);
     void writeInBackground();
@@ -97,6 +123,8 @@ private:
     bool m_readFailed = false;
     bool m_gb18030Shown = false; // set by each read that fails the UTF-8 reader; see showsGb18030Note()
     bool m_dirty = false; // a release arrived after the running write had staged the text
+    bool m_writeFailed = false; // the last write failed: the text is not on disk whatever the save point says
+    NoteWatcher m_disk; // watches the note while the editor follows it: from a read until the note is left
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;
     QString m_libraryRoot;

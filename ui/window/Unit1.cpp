@@ -42,6 +42,8 @@ const QString SelectionCopiedText = QStringLiteral("选中内容已复制剪切�
 const QString ReadOnlyHint = QStringLiteral("只读:请在左侧目录树中点击笔记后再编辑");
 const QString UnreadableHint = QStringLiteral("无法以UTF-8读取该笔记,只读");
 const QString Gb18030Hint = QStringLiteral("GB18030编码,只读");
+constexpr QStringView ReloadedText = u"已载入其他程序的修改";
+constexpr QStringView RemovedText = u"该笔记已被其他程序删除";
 
 constexpr int ClientWidth = 1006;
 constexpr int ClientHeight = 581;
@@ -312,6 +314,11 @@ void TForm1::wireEvents()
     connect(m_session.get(), &NoteSession::readRefused, this, showError);
     connect(m_session.get(), &NoteSession::editRefused, this, [this] {
         m_statusPanels[0]->setText(m_session->readFailed() ? failedReadHint(*m_session) : ReadOnlyHint);
+    });
+    connect(m_session.get(), &NoteSession::followedDisk, this, [this](NoteSession::DiskChange change) {
+        m_statusPanels[0]->setText(change == NoteSession::DiskChange::Reloaded  ? ReloadedText.toString()
+                                   : change == NoteSession::DiskChange::Removed ? RemovedText.toString()
+                                                                                : failedReadHint(*m_session));
     });
 }
 
