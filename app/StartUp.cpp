@@ -2,6 +2,7 @@
 
 #include "ui/look/Pictures.h"
 #include "ui/look/Style.h"
+#include "ui/window/QtTranslations.h"
 
 #include <QApplication>
 
@@ -12,4 +13,5 @@ void prepareApplication(QApplication &app)
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
     QApplication::setWindowIcon(ui::programIcon());
     ui::applyTurquoiseGray(app);
+    ui::installQtChineseTranslations(app);
 }

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QString OddFile = QStringLiteral("/lib/Data/my notes; a,b \"q\" 'x' #1 100%.txt");
@@ -43,8 +47,23 @@ TEST(ShowItemsCall, CarriesTheRawBytesOfANameThatIsNotUtf8)
 class FolderRecordingShell : public ui::DesktopShell {
 public:
     using DesktopShell::DesktopShell;
-    void openFolder(const QString &folder) override { folders << folder; }
+    // A folder holding "refuse" cannot be opened either.
+    void openFolder(const QString &folder, const ui::HandOffFailed &failed) override
+    {
+        folders << folder;
+        if (folder.contains(QStringLiteral("refuse")))
+            failed();
+    }
     QStringList folders;
+};
+
+// Counts the failure reports a hand-off gives.
+struct FailureCount {
+    int reports = 0;
+    ui::HandOffFailed counter()
+    {
+        return [this] { ++reports; };
+    }
 };
 
 // A bus of this test's own, with no services but the ones the test registers.
@@ -98,11 +117,13 @@ TEST(DesktopShellLocate, AsksTheFileManagerAndFallsBackToTheFolder)
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
     FolderRecordingShell shell(bus.connect(QStringLiteral("shell")));
-    shell.showInFileManager(OddFile);
-    shell.showInFileManager(QStringLiteral("/lib/Data/Work/refuse.txt"));
+    FailureCount failures;
+    shell.showInFileManager(OddFile, failures.counter());
+    shell.showInFileManager(QStringLiteral("/lib/Data/Work/refuse.txt"), failures.counter());
     // Answers come back in order, so once the second has fallen back the first has been settled too.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.folders.isEmpty(); }, 10000));
     EXPECT_EQ(shell.folders, QStringList{"/lib/Data/Work"});
+    EXPECT_EQ(failures.reports, 0); // the folder opened
     ASSERT_EQ(fileManager.shown.size(), 2);
     EXPECT_EQ(fileManager.shown.first().size(), 1);
     EXPECT_EQ(QUrl(fileManager.shown.first().first()).toLocalFile(), OddFile);
@@ -115,16 +136,98 @@ TEST(DesktopShellLocate, OpensTheFolderWhenNoFileManagerRuns)
     if (!bus.isRunning())
         GTEST_SKIP() << "dbus-daemon could not be started";
     FolderRecordingShell shell(bus.connect(QStringLiteral("lonely")));
-    shell.showInFileManager(QStringLiteral("/lib/Data/Work/plan.txt"));
+    shell.showInFileManager(QStringLiteral("/lib/Data/Work/plan.txt"), [] {});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.folders.isEmpty(); }, 10000));
     EXPECT_EQ(shell.folders, QStringList{"/lib/Data/Work"});
+}
+
+// No file manager and a folder that cannot be opened either: the failure is reported once, when the bus has
+// answered.
+TEST(DesktopShellLocate, ReportsTheFailureWhenTheFolderCannotBeOpenedEither)
+{
+    PrivateBus bus;
+    if (!bus.isRunning())
+        GTEST_SKIP() << "dbus-daemon could not be started";
+    FolderRecordingShell shell(bus.connect(QStringLiteral("hopeless")));
+    FailureCount failures;
+    shell.showInFileManager(QStringLiteral("/lib/Data/refuse/plan.txt"), failures.counter());
+    EXPECT_EQ(failures.reports, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failures.reports > 0; }, 10000));
+    EXPECT_EQ(failures.reports, 1);
+    EXPECT_EQ(shell.folders, QStringList{"/lib/Data/refuse"});
 }
 
 TEST(DesktopShellLocate, OpensTheFolderAtOnceWithoutABus)
 {
     FolderRecordingShell shell(QDBusConnection(QStringLiteral("never connected")));
-    shell.showInFileManager(QStringLiteral("/lib/Data/plan.txt"));
-    EXPECT_EQ(shell.folders, QStringList{"/lib/Data"});
+    FailureCount failures;
+    shell.showInFileManager(QStringLiteral("/lib/Data/plan.txt"), failures.counter());
+    shell.showInFileManager(QStringLiteral("/lib/Data/refuse/plan.txt"), failures.counter());
+    EXPECT_EQ(shell.folders, (QStringList{"/lib/Data", "/lib/Data/refuse"}));
+    EXPECT_EQ(failures.reports, 1);
 }
+
+
+// A desktop without xdg-open (package xdg-utils) and without a browser: every hand-off of the real shell
+// reports that nothing could be started, whichever way it launches.
+struct LaunchCase {
+    const char *name;
+    std::function<void(ui::DesktopShell &, const ui::HandOffFailed &)> handOff;
+};
+
+void PrintTo(const LaunchCase &row, std::ostream *out) { *out << row.name; }
+
+class NothingToStart : public testing::TestWithParam<LaunchCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_emptyBin.isValid());
+        for (const char *name : {"PATH", "BROWSER", "DEFAULT_BROWSER"}) {
+            m_saved.emplace_back(name, qgetenv(name));
+            qunsetenv(name);
+        }
+        qputenv("PATH", QFile::encodeName(m_emptyBin.path()));
+    }
+    void TearDown() override
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+private:
+    QTemporaryDir m_emptyBin;
+    std::vector<std::pair<const char *, QByteArray>> m_saved;
+};
+
+TEST_P(NothingToStart, ReportsTheFailureOnce)
+{
+    ui::DesktopShell shell(QDBusConnection(QStringLiteral("never connected")));
+    FailureCount failures;
+    GetParam().handOff(shell, failures.counter());
+    EXPECT_EQ(failures.reports, 1);
+}
+
+const LaunchCase launchCases[] = {
+    {"folder", [](ui::DesktopShell &shell, const ui::HandOffFailed &failed) { shell.openFolder(QDir::tempPath(), failed); }},
+    {"text_editor",
+     [](ui::DesktopShell &shell, const ui::HandOffFailed &failed) { shell.openInTextEditor(OddFile, failed); }},
+    {"text_editor_name_not_utf8",
+     [](ui::DesktopShell &shell, const ui::HandOffFailed &failed) {
+         shell.openInTextEditor(QStringLiteral("/lib/Data/bad") + QChar(0xDCFF) + QStringLiteral(".txt"), failed);
+     }},
+    {"file_manager_without_bus",
+     [](ui::DesktopShell &shell, const ui::HandOffFailed &failed) { shell.showInFileManager(OddFile, failed); }},
+    {"browser",
+     [](ui::DesktopShell &shell, const ui::HandOffFailed &failed) {
+         shell.openUrl(QUrl(QStringLiteral("http://www.quillmere.app/?v=quillmereApp1.02")), failed);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, NothingToStart, testing::ValuesIn(launchCases),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

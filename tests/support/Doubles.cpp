@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -46,24 +48,41 @@ void ScriptedDialogs::error(const QString &text)
     m_log << QStringLiteral("error ") + text;
 }
 
-void RecordingShell::openFolder(const QString &folder)
+void RecordingShell::record(const QString &event, const ui::HandOffFailed &failed)
 {
-    m_log << QStringLiteral("openFolder ") + folder;
+    m_log << event;
+    if (!noProgram)
+        return;
+    if (laterFailures)
+        m_later.push_back(failed);
+    else
+        failed();
 }
 
-void RecordingShell::showInFileManager(const QString &file)
+void RecordingShell::reportLaterFailures()
 {
-    m_log << QStringLiteral("showInFileManager ") + file;
+    for (const ui::HandOffFailed &failed : std::exchange(m_later, {}))
+        failed();
 }
 
-void RecordingShell::openInTextEditor(const QString &file)
+void RecordingShell::openFolder(const QString &folder, const ui::HandOffFailed &failed)
 {
-    m_log << QStringLiteral("openInTextEditor ") + file;
+    record(QStringLiteral("openFolder ") + folder, failed);
 }
 
-void RecordingShell::openUrl(const QUrl &url)
+void RecordingShell::showInFileManager(const QString &file, const ui::HandOffFailed &failed)
 {
-    m_log << QStringLiteral("openUrl ") + url.toString();
+    record(QStringLiteral("showInFileManager ") + file, failed);
+}
+
+void RecordingShell::openInTextEditor(const QString &file, const ui::HandOffFailed &failed)
+{
+    record(QStringLiteral("openInTextEditor ") + file, failed);
+}
+
+void RecordingShell::openUrl(const QUrl &url, const ui::HandOffFailed &failed)
+{
+    record(QStringLiteral("openUrl ") + url.toString(), failed);
 }
 
 } // namespace testsupport

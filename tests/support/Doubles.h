@@ -40,17 +40,26 @@ private:
     std::deque<bool> m_confirmations;
 };
 
-// Hand-offs recorded instead of starting other programs.
+// Hand-offs recorded instead of starting other programs. With noProgram set, each hand-off is recorded and
+// then reported as failed, as on a desktop with nothing to start; with laterFailures set, the failures are
+// kept until reportLaterFailures(), as a file manager's late answer would come.
 class RecordingShell : public ui::Shell {
 public:
     explicit RecordingShell(QStringList &log) : m_log(log) {}
-    void openFolder(const QString &folder) override;
-    void showInFileManager(const QString &file) override;
-    void openInTextEditor(const QString &file) override;
-    void openUrl(const QUrl &url) override;
+    void openFolder(const QString &folder, const ui::HandOffFailed &failed) override;
+    void showInFileManager(const QString &file, const ui::HandOffFailed &failed) override;
+    void openInTextEditor(const QString &file, const ui::HandOffFailed &failed) override;
+    void openUrl(const QUrl &url, const ui::HandOffFailed &failed) override;
+
+    bool noProgram = false;
+    bool laterFailures = false;
+    void reportLaterFailures();
 
 private:
+    void record(const QString &event, const ui::HandOffFailed &failed);
+
     QStringList &m_log;
+    std::vector<ui::HandOffFailed> m_later;
 };
 
 } // namespace testsupport

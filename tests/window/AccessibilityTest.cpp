@@ -79,4 +79,46 @@ TEST_F(ReadAloudWindow, FolderWithAttachmentsShowsTheFolderMarker)
     EXPECT_EQ(shown.cacheKey(), ui::nodePicture(library::NodeIcon::Attachment, library::NodeKind::Folder).cacheKey());
 }
 
+// Every control in the tool bar, seen or not yet (the overflow button of a narrow window), has a name.
+TEST_F(ReadAloudWindow, ToolBarHoldsNoUnnamedControl)
+{
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(find<QToolBar>("ToolBar1"));
+    ASSERT_NE(bar, nullptr);
+    QStringList unnamed;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface *control = bar->child(i);
+        if (control && control->role() != QAccessible::Separator && control->text(QAccessible::Name).isEmpty())
+            unnamed << QString::fromLatin1(control->object()->metaObject()->className()) + u' ' +
+                           control->object()->objectName();
+    }
+    EXPECT_EQ(unnamed, QStringList());
+    EXPECT_GE(bar->childCount(), 7);
+}
+
+// A screen reader cannot see the pictures: each row says whether it is a folder or a note, by the node's
+// kind, not by its name.
+class ReadAloudKinds : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        writeFile(QStringLiteral("Work/plan.txt"), "\xEF\xBB\xBF");
+        makeFolder(QStringLiteral("Looks like a note.txt"));
+        openWindow();
+        tree()->expandAll();
+    }
+};
+
+TEST_F(ReadAloudKinds, EachRowSaysFolderOrNote)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(tree());
+    ASSERT_NE(face, nullptr);
+    QStringList rows;
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface *cell = face->child(i);
+        if (cell && cell->role() == QAccessible::TreeItem)
+            rows << cell->text(QAccessible::Name) + u' ' + cell->text(QAccessible::Description);
+    }
+    EXPECT_EQ(rows, (QStringList{"Looks like a note.txt 目录", "Work 目录", "plan.txt 笔记"}));
+}
+
 } // namespace

@@ -108,17 +108,18 @@ TEST_F(Maintenance, DeleteFolderRemovesOnlyAnEmptyOne)
     EXPECT_FALSE(nodeAt(QStringLiteral("Empty")).isValid());
 }
 
-TEST_F(Maintenance, HandOffsGetTheLastLeftClickedPathNotTheRightClickedNode)
+// A right click on a row makes it the node the popup's commands act on.
+TEST_F(Maintenance, HandOffsGetTheRightClickedNodeNotTheLastLeftClickedOne)
 {
     clickNode(QStringLiteral("Work/plan.txt"));
     clickNode(QStringLiteral("Work/other.txt"), Qt::RightButton);
-    EXPECT_EQ(m_form->currentPath(), root() + QStringLiteral("Work/plan.txt"));
+    EXPECT_EQ(m_form->currentPath(), root() + QStringLiteral("Work/other.txt"));
     item("N4")->trigger();
     item("N3")->trigger();
     clickNode(QStringLiteral("Work"));
     item("N18")->trigger();
-    EXPECT_EQ(m_log, (QStringList{QStringLiteral("showInFileManager ") + root() + QStringLiteral("Work/plan.txt"),
-                                  QStringLiteral("openInTextEditor ") + root() + QStringLiteral("Work/plan.txt"),
+    EXPECT_EQ(m_log, (QStringList{QStringLiteral("showInFileManager ") + root() + QStringLiteral("Work/other.txt"),
+                                  QStringLiteral("openInTextEditor ") + root() + QStringLiteral("Work/other.txt"),
                                   QStringLiteral("openFolder ") + root() + QStringLiteral("Work")}));
 }
 

@@ -67,7 +67,7 @@ TEST_F(StartState, ToolButtonsInCommandOrder)
         EXPECT_EQ(button->size(), QSize(55, 68));
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         EXPECT_TRUE(button->isEnabled());
-        EXPECT_TRUE(button->toolTip().isEmpty());
+        EXPECT_TRUE(button->toolTip().startsWith(button->text() + QStringLiteral(" ("))) << button->toolTip().toStdString();
         EXPECT_FALSE(button->icon().isNull());
     }
     const Entries expected = {

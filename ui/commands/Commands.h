@@ -33,7 +33,9 @@ struct CommandContext {
     QDate today; // the local date, for backup names
 };
 
-// Every command but newTopLevelFolder and openUpdatePage returns at once while currentPath is empty.
+// Every command but newTopLevelFolder and openUpdatePage returns at once while currentPath is empty. A
+// hand-off (the last three and openUpdatePage) that no program takes ends in NoProgramMessage in the plain
+// message box, for locateNote possibly after the command has returned.
 void newTopLevelFolder(const CommandContext &c); // N13 "新建一级目录"
 void newSubfolder(const CommandContext &c);      // N10 "新建子目录"
 void newNote(const CommandContext &c);           // XT1 "新建TXT"
@@ -53,6 +55,8 @@ QUrl updatePageUrl(const QString &appId, const QString &version);
 
 inline constexpr QStringView UpdateHost = u"www.quillmere.app";
 inline constexpr QStringView MakerContact = u"如有问题或建议,请联系作者微信：quillmere_app";
+// Shown in the plain message box when no program could be started for a hand-off; %1 is the path or address.
+inline constexpr QStringView NoProgramMessage = u"无法打开%1:没有找到可用的程序";
 // The search box's text when no search is pending; the rename commands put it back after their search.
 inline constexpr QStringView SearchBoxIdleText = u"查询...";
 

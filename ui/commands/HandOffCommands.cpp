@@ -23,25 +23,36 @@ bool canHandOff(const CommandContext &c)
     return false;
 }
 
+// Tells the user, instead of nothing at all, that no program took what was handed off.
+HandOffFailed tellNoProgram(Dialogs &dialogs, const QString &shown)
+{
+    return [&dialogs, shown] { dialogs.message(NoProgramMessage.toString().arg(shown)); };
+}
+
+HandOffFailed tellNoProgramFor(const CommandContext &c)
+{
+    return tellNoProgram(c.dialogs, base::shownFileName(c.currentPath));
+}
+
 } // namespace
 
 void openFolder(const CommandContext &c)
 {
     if (!c.currentPath.isEmpty() && canHandOff(c))
-        c.shell.openFolder(c.currentPath);
+        c.shell.openFolder(c.currentPath, tellNoProgramFor(c));
 }
 
 void locateNote(const CommandContext &c)
 {
     if (!c.currentPath.isEmpty() && canHandOff(c))
-        c.shell.showInFileManager(c.currentPath);
+        c.shell.showInFileManager(c.currentPath, tellNoProgramFor(c));
 }
 
 void openInTextEditor(const CommandContext &c)
 {
     // Only these two spellings qualify; a mixed case such as ".Txt" does nothing.
     if ((c.currentPath.endsWith(u".txt") || c.currentPath.endsWith(u".TXT")) && canHandOff(c))
-        c.shell.openInTextEditor(c.currentPath);
+        c.shell.openInTextEditor(c.currentPath, tellNoProgramFor(c));
 }
 
 QUrl updatePageUrl(const QString &appId, const QString &version)
@@ -53,7 +64,8 @@ QUrl updatePageUrl(const QString &appId, const QString &version)
 void openUpdatePage(Dialogs &dialogs, Shell &shell, const QString &appId, const QString &version)
 {
     dialogs.message(MakerContact.toString());
-    shell.openUrl(updatePageUrl(appId, version));
+    const QUrl page = updatePageUrl(appId, version);
+    shell.openUrl(page, tellNoProgram(dialogs, page.toString()));
 }
 
 } // namespace ui

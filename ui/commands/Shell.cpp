@@ -30,15 +30,14 @@ bool holdsRawBytes(const QString &path)
     return std::any_of(path.begin(), path.end(), [](QChar c) { return base::isEscapedByte(c.unicode()); });
 }
 
-// The desktop's default application for the file or folder at path.
-void openWithDefaultApplication(const QString &path)
+// The desktop's default application for the file or folder at path; false when no launcher could be started
+// (on this desktop, xdg-open of the package xdg-utils is missing).
+bool openWithDefaultApplication(const QString &path)
 {
-    if (!holdsRawBytes(path)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        return;
-    }
+    if (!holdsRawBytes(path))
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // What QDesktopServices runs on this desktop, given the URL as text so that no byte is lost.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {fileUrlText(path)});
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {fileUrlText(path)});
 }
 
 QString folderOf(const QString &file)
@@ -61,36 +60,39 @@ DesktopShell::DesktopShell() : DesktopShell(QDBusConnection::sessionBus()) {}
 
 DesktopShell::DesktopShell(const QDBusConnection &bus) : m_bus(bus) {}
 
-void DesktopShell::openFolder(const QString &folder)
+void DesktopShell::openFolder(const QString &folder, const HandOffFailed &failed)
 {
-    openWithDefaultApplication(folder);
+    if (!openWithDefaultApplication(folder))
+        failed();
 }
 
-void DesktopShell::showInFileManager(const QString &file)
+void DesktopShell::showInFileManager(const QString &file, const HandOffFailed &failed)
 {
     if (!m_bus.isConnected()) {
-        openFolder(folderOf(file));
+        openFolder(folderOf(file), failed);
         return;
     }
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(showItemsCall(file), ShowItemsTimeoutMs),
                                                 &m_pendingCalls);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pendingCalls,
-                     [this, file](QDBusPendingCallWatcher *call) {
+                     [this, file, failed](QDBusPendingCallWatcher *call) {
                          if (call->isError())
-                             openFolder(folderOf(file));
+                             openFolder(folderOf(file), failed);
                          call->deleteLater();
                      });
 }
 
 // A note is plain text: the desktop's default application for it is its default text editor.
-void DesktopShell::openInTextEditor(const QString &file)
+void DesktopShell::openInTextEditor(const QString &file, const HandOffFailed &failed)
 {
-    openWithDefaultApplication(file);
+    if (!openWithDefaultApplication(file))
+        failed();
 }
 
-void DesktopShell::openUrl(const QUrl &url)
+void DesktopShell::openUrl(const QUrl &url, const HandOffFailed &failed)
 {
-    QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url))
+        failed();
 }
 
 } // namespace ui

@@ -72,6 +72,9 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
         return base::shownFileName(m_tree.name(node));
     case Qt::DecorationRole:
         return nodePicture(m_tree.icon(node), m_tree.kind(node));
+    case Qt::AccessibleDescriptionRole:
+        // A screen reader cannot see the picture: it says what kind of node the row is.
+        return m_tree.kind(node) == library::NodeKind::Folder ? QStringLiteral("目录") : QStringLiteral("笔记");
     default:
         return {};
     }

@@ -52,7 +52,13 @@ bool LibraryTreeView::isOnExpandArrow(const QPoint &position) const
 void LibraryTreeView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
-        // The popup menu acts on the node of the last left click: a right click must not move the current node.
+        // The popup that follows acts on the row under the pointer, so the row gets its node click first.
+        // On empty space nothing moves: the popup acts on the node already current.
+        const QModelIndex row = indexAt(event->position().toPoint());
+        if (row.isValid()) {
+            selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            emit nodeClicked();
+        }
         event->accept();
         return;
     }
@@ -65,7 +71,7 @@ void LibraryTreeView::mouseReleaseEvent(QMouseEvent *event)
     QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && m_leftPressCounts) {
         m_leftPressCounts = false;
-        emit leftClicked();
+        emit nodeClicked();
     }
 }
 
@@ -75,7 +81,12 @@ void LibraryTreeView::keyPressEvent(QKeyEvent *event)
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && modifiers == Qt::NoModifier) {
         event->accept();
-        emit leftClicked();
+        emit nodeClicked();
+        return;
+    }
+    if ((event->key() == Qt::Key_F2 || event->key() == Qt::Key_Delete) && modifiers == Qt::NoModifier) {
+        event->accept();
+        emit commandKeyPressed(event->key());
         return;
     }
     if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {

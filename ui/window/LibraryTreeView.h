@@ -5,10 +5,12 @@
 namespace ui {
 
 // TreeView1: the library tree as the user handles it. A left click anywhere in it (a node, its indentation
-// or the empty area below the last one, but not an expand arrow) and Enter are reported after the view has
-// made the node current; a right click, the menu key and Shift+F10 open the popup menu without touching the
-// current node; Ctrl and Shift extend the selection only among siblings. Its one column is as wide as the
-// longest row shown, so long and deeply nested names can be scrolled into view.
+// or the empty area below the last one, but not an expand arrow) and Enter are reported as a node click
+// after the view has made the node current. A right click on a row is first a node click on that row, so the
+// popup that follows acts on the row under the pointer; a right click on empty space, the menu key and
+// Shift+F10 open the popup without touching the current node. F2 and Delete are reported as command keys.
+// Ctrl and Shift extend the selection only among siblings. Its one column is as wide as the longest row
+// shown, so long and deeply nested names can be scrolled into view.
 class LibraryTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -24,7 +26,8 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 signals:
-    void leftClicked();
+    void nodeClicked();
+    void commandKeyPressed(int key); // Qt::Key_F2 or Qt::Key_Delete, without modifiers
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

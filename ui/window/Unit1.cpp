@@ -57,6 +57,17 @@ constexpr int TreeIndent = 16;
 // How often a long scan lets the window repaint.
 constexpr int ScanPaintIntervalMs = 50;
 
+// The tool buttons' keys, named in their tool tips. Enter runs the search only in the search box, where the
+// search text is typed; the others work anywhere in the window, unless the widget with the focus uses the key
+// itself. F2 and Delete belong to the tree.
+constexpr QKeyCombination RefreshKey = Qt::Key_F5;
+constexpr QKeyCombination SearchKey = Qt::Key_Enter;
+constexpr QKeyCombination ExpandKey = Qt::CTRL | Qt::SHIFT | Qt::Key_E;
+constexpr QKeyCombination CollapseKey = Qt::CTRL | Qt::SHIFT | Qt::Key_W;
+constexpr QKeyCombination CopyAllKey = Qt::CTRL | Qt::SHIFT | Qt::Key_C;
+constexpr QKeyCombination PasteKey = Qt::CTRL | Qt::SHIFT | Qt::Key_V;
+constexpr QKeyCombination UpdateKey = Qt::Key_F1;
+
 FormServices withDefaults(FormServices services, QWidget *window)
 {
     if (!services.dataRoot)
@@ -94,6 +105,7 @@ TForm1::TForm1(FormServices services, QWidget *parent)
     setupStatusBar();
     setupLayout();
     setupMenus();
+    setupKeys();
     wireEvents();
     setupFullTextPanel();
     FormCreate();
@@ -130,14 +142,18 @@ void TForm1::setupToolBar()
     ToolBar1->setFloatable(false);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     ToolBar1->setIconSize(QSize(48, 48));
+    // The button that shows the buttons a narrow window has no room for.
+    if (auto *overflow = ToolBar1->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        overflow->setAccessibleName(QStringLiteral("更多工具"));
     keepHeightOfButtons(*ToolBar1, ToolBarHeight);
 
     const auto addButton = [this](QToolButton *&button, const char *name, const QString &caption,
-                                  int picture, void (TForm1::*handler)()) {
+                                  int picture, QKeyCombination key, void (TForm1::*handler)()) {
         button = new QToolButton(ToolBar1);
         button->setObjectName(QLatin1String(name));
         button->setText(caption);
         button->setAccessibleName(caption);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(caption, QKeySequence(key).toString(QKeySequence::NativeText)));
         button->setIcon(toolPicture(picture));
         button->setIconSize(QSize(48, 48));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -147,13 +163,13 @@ void TForm1::setupToolBar()
         ToolBar1->addWidget(button);
         connect(button, &QToolButton::clicked, this, handler);
     };
-    addButton(ToolButton3, "ToolButton3", QStringLiteral("刷新"), 0, &TForm1::ToolButton3Click);
-    addButton(ToolButton4, "ToolButton4", QStringLiteral("查询"), 1, &TForm1::ToolButton4Click);
-    addButton(ToolButton1, "ToolButton1", QStringLiteral("展开"), 2, &TForm1::ToolButton1Click);
-    addButton(ToolButton2, "ToolButton2", QStringLiteral("收缩"), 3, &TForm1::ToolButton2Click);
-    addButton(ToolButton5, "ToolButton5", QStringLiteral("复制"), 5, &TForm1::ToolButton5Click);
-    addButton(ToolButton6, "ToolButton6", QStringLiteral("粘贴"), 6, &TForm1::ToolButton6Click);
-    addButton(ToolButton9, "ToolButton9", QStringLiteral("更新"), 4, &TForm1::ToolButton9Click);
+    addButton(ToolButton3, "ToolButton3", QStringLiteral("刷新"), 0, RefreshKey, &TForm1::ToolButton3Click);
+    addButton(ToolButton4, "ToolButton4", QStringLiteral("查询"), 1, SearchKey, &TForm1::ToolButton4Click);
+    addButton(ToolButton1, "ToolButton1", QStringLiteral("展开"), 2, ExpandKey, &TForm1::ToolButton1Click);
+    addButton(ToolButton2, "ToolButton2", QStringLiteral("收缩"), 3, CollapseKey, &TForm1::ToolButton2Click);
+    addButton(ToolButton5, "ToolButton5", QStringLiteral("复制"), 5, CopyAllKey, &TForm1::ToolButton5Click);
+    addButton(ToolButton6, "ToolButton6", QStringLiteral("粘贴"), 6, PasteKey, &TForm1::ToolButton6Click);
+    addButton(ToolButton9, "ToolButton9", QStringLiteral("更新"), 4, UpdateKey, &TForm1::ToolButton9Click);
 }
 
 void TForm1::setupMenus()
@@ -197,6 +213,20 @@ void TForm1::setupMenus()
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     addItem(PopupMenu2, N11, "N11", QStringLiteral("复制选中"), &TForm1::N11Click);
+}
+
+// The tool buttons' keys, window-wide. A widget that uses a key itself (the search box, the editor) keeps it.
+void TForm1::setupKeys()
+{
+    const auto bind = [this](QKeyCombination key, void (TForm1::*handler)()) {
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, handler);
+    };
+    bind(RefreshKey, &TForm1::ToolButton3Click);
+    bind(ExpandKey, &TForm1::ToolButton1Click);
+    bind(CollapseKey, &TForm1::ToolButton2Click);
+    bind(CopyAllKey, &TForm1::ToolButton5Click);
+    bind(PasteKey, &TForm1::ToolButton6Click);
+    bind(UpdateKey, &TForm1::ToolButton9Click);
 }
 
 void TForm1::setupTreePane()
@@ -298,7 +328,8 @@ void TForm1::setupLayout()
 
 void TForm1::wireEvents()
 {
-    connect(TreeView1, &LibraryTreeView::leftClicked, this, &TForm1::TreeView1Click);
+    connect(TreeView1, &LibraryTreeView::nodeClicked, this, &TForm1::TreeView1Click);
+    connect(TreeView1, &LibraryTreeView::commandKeyPressed, this, &TForm1::TreeView1KeyDown);
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(position));
     });
@@ -563,6 +594,41 @@ void TForm1::TreeView1Click()
         hideTreeHorizontalScrollBar();
     }
     m_statusPanels[0]->setText(LoadedText);
+}
+
+void TForm1::TreeView1KeyDown(int key)
+{
+    if (!clickHighlightedNodeUnlessOpen())
+        return;
+    if (key == Qt::Key_F2)
+        triggerEnabledOf({N1, N2});
+    else if (key == Qt::Key_Delete)
+        triggerEnabledOf({N5, N6});
+}
+
+// A key acts on the node the tree highlights as current, which the arrow keys may have moved away from
+// CurrentPath's: that node gets its node click first, as a right click's row does. False when no node is
+// highlighted (the row that merely has the focus frame after the tree gained the focus does not count).
+bool TForm1::clickHighlightedNodeUnlessOpen()
+{
+    const QModelIndex current = TreeView1->currentIndex();
+    const library::NodeIndex node = m_model->nodeAt(current);
+    if (node == library::NoNode || !TreeView1->selectionModel()->isSelected(current))
+        return false;
+    if (m_dataRoot + m_model->tree().relativePath(node) != m_session->currentPath())
+        TreeView1Click();
+    return true;
+}
+
+// The one of the popup's items for a folder and for a note that the node click left enabled.
+void TForm1::triggerEnabledOf(std::initializer_list<QAction *> items)
+{
+    for (QAction *item : items) {
+        if (item->isEnabled()) {
+            item->trigger();
+            return;
+        }
+    }
 }
 
 void TForm1::SynMemo1KeyUp()

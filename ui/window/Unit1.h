@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
@@ -61,14 +62,14 @@ public:
     static constexpr QStringView ProductName = u"Quillmere";
 
 public slots:
-    // Tool bar, left to right.
-    void ToolButton3Click(); // "刷新": rebuild the tree from disk
-    void ToolButton4Click(); // "查询": select the first node whose name holds the search text
-    void ToolButton1Click(); // "展开": open every node
-    void ToolButton2Click(); // "收缩": the refresh, which leaves every node closed
-    void ToolButton5Click(); // "复制": select the whole note and copy it
-    void ToolButton6Click(); // "粘贴": paste, then save the note
-    void ToolButton9Click(); // "更新": the maker's contact text, then the update page
+    // Tool bar, left to right; each button's tool tip names it and its key.
+    void ToolButton3Click(); // "刷新" (F5): rebuild the tree from disk
+    void ToolButton4Click(); // "查询" (Enter in the search box): select the first node holding the search text
+    void ToolButton1Click(); // "展开" (Ctrl+Shift+E): open every node
+    void ToolButton2Click(); // "收缩" (Ctrl+Shift+W): the refresh, which leaves every node closed
+    void ToolButton5Click(); // "复制" (Ctrl+Shift+C): select the whole note and copy it
+    void ToolButton6Click(); // "粘贴" (Ctrl+Shift+V): paste, then save the note
+    void ToolButton9Click(); // "更新" (F1): the maker's contact text, then the update page
 
     // Main menu.
     void N20Click(); // " 菜 单" / "退出": close the window, which ends the program
@@ -91,7 +92,9 @@ public slots:
     void N11Click(); // "复制选中": copy the selection, confirm in the status bar
 
     // Other controls.
-    void TreeView1Click();    // any left click in the tree: make the current node CurrentPath, read a note
+    void TreeView1Click();    // a left click in the tree, or a right click on a row: make the current node
+                              // CurrentPath, read a note
+    void TreeView1KeyDown(int key); // F2: rename, Delete: delete the tree's current folder or note
     void SynMemo1KeyUp();     // autosave
     void SynMemo1MouseUp();   // autosave
     void ComboBox1DblClick(); // empty the search box
@@ -108,6 +111,7 @@ private:
     void FormCreate();
     void setupToolBar();
     void setupMenus();
+    void setupKeys();
     void setupTreePane();
     void setupEditorPane();
     void setupStatusBar();
@@ -129,6 +133,8 @@ private:
     void setItemCommandsFor(library::NodeKind kind); // the popup items for a folder or a note
     void hideTreeHorizontalScrollBar();
     void showCopiedSelection();
+    bool clickHighlightedNodeUnlessOpen();
+    void triggerEnabledOf(std::initializer_list<QAction *> items);
 
     FormServices m_services;
     QString m_dataRoot;
