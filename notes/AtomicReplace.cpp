@@ -221,8 +221,10 @@ AtomicReplace::Committed AtomicReplace::replaceExpected(const FileIdentity &expe
         // Some network and FUSE file systems cannot exchange two names: there the rename follows the
         // comparison above, and a rename by another program landing between the two is overwritten.
         committed.error = rename(true);
-        if (committed.error == 0)
+        if (committed.error == 0) {
             m_temporary.forgetName();
+            runHook(Moment::AfterReplace);
+        }
     } else {
         committed.error = error;
     }
@@ -236,7 +238,7 @@ AtomicReplace::Committed AtomicReplace::replaceExpected(const FileIdentity &expe
 // file that came out for a leftover (see TemporaryFile).
 OutsideChange AtomicReplace::settleExchange(const FileIdentity &expected)
 {
-    runHook(Moment::AfterExchange);
+    runHook(Moment::AfterReplace);
     const int folder = m_folder.get();
     const QByteArray &temporary = m_temporary.name();
     struct stat out {};
@@ -251,6 +253,36 @@ OutsideChange AtomicReplace::settleExchange(const FileIdentity &expected)
     return OutsideChange::Changed;
 }
 
+// Renames our file to the name: over whatever stands there when unguarded, else only while the name is free
+// (a new note, or a note last seen missing).
+AtomicReplace::Committed AtomicReplace::renameToName(const FileIdentity *expected)
+{
+    Committed committed;
+    if (expected) {
+        committed.change = outsideChange(*expected);
+        if (committed.change != OutsideChange::None)
+            return committed;
+        runHook(Moment::AfterCheck);
+    }
+    committed.error = rename(m_mode == Mode::Replace && !expected);
+    if (committed.error == EEXIST && expected) {
+        committed.error = 0;
+        committed.change = OutsideChange::Changed;
+    }
+    if (committed.error == 0 && committed.change == OutsideChange::None) {
+        m_temporary.forgetName();
+        runHook(Moment::AfterReplace);
+    }
+    return committed;
+}
+
+int AtomicReplace::flush()
+{
+    if (m_rewound && ::ftruncate(m_temporary.fd(), off_t(m_size)) != 0)
+        return errno;
+    return ::fdatasync(m_temporary.fd()) == 0 ? 0 : errno;
+}
+
 AtomicReplace::Committed AtomicReplace::commit(const FileIdentity *expected)
 {
     Committed committed;
@@ -261,44 +293,22 @@ AtomicReplace::Committed AtomicReplace::commit(const FileIdentity *expected)
             committed.error = m_error;
         return committed;
     }
-    const int fd = m_temporary.fd();
-    if (m_rewound && ::ftruncate(fd, off_t(m_size)) != 0) {
-        committed.error = errno;
+    committed.error = flush();
+    if (committed.error != 0)
         return committed;
-    }
-    if (::fdatasync(fd) != 0) {
-        committed.error = errno;
-        return committed;
-    }
     runHook(Moment::BeforeCheck);
-    const bool guarded = expected && m_mode == Mode::Replace;
-    if (guarded && expected->exists) {
-        committed = replaceExpected(*expected);
-    } else {
-        if (guarded) {
-            committed.change = outsideChange(*expected);
-            if (committed.change != OutsideChange::None)
-                return committed;
-            runHook(Moment::AfterCheck);
-        }
-        committed.error = rename(m_mode == Mode::Replace && !guarded); // a missing note stays expected missing
-        if (committed.error == EEXIST && guarded) {
-            committed.error = 0;
-            committed.change = OutsideChange::Changed;
-        }
-        if (committed.error == 0 && committed.change == OutsideChange::None)
-            m_temporary.forgetName();
-    }
+    const FileIdentity *guard = m_mode == Mode::Replace ? expected : nullptr;
+    committed = guard && guard->exists ? replaceExpected(*guard) : renameToName(guard);
     if (committed.error != 0 || committed.change != OutsideChange::None)
         return committed;
     // Without this a power cut can bring the old note back. A file system that cannot flush a folder
     // (EINVAL) has nothing to flush; the note is already replaced either way, so this is not a failure.
     ::fsync(m_folder.get());
     struct stat status {};
-    if (::fstat(fd, &status) == 0)
+    if (::fstat(m_temporary.fd(), &status) == 0)
         committed.identity = FileIdentity::of(status);
     // Replaced a moment after us, our bytes are in no file: the caller must keep them elsewhere.
-    if (guarded && !m_temporary.standsAt(m_name))
+    if (guard && !m_temporary.standsAt(m_name))
         committed.change = outsideChange(committed.identity);
     m_temporary.remove(); // drops the lock at once: other writers may clean up again
     return committed;

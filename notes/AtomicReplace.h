@@ -58,7 +58,7 @@ public:
     enum class Moment {
         BeforeCheck,   // the new bytes are flushed; the file is about to be compared with the expected one
         AfterCheck,    // the file was as expected and is about to be replaced
-        AfterExchange, // the file was exchanged with ours and is about to be checked under our temporary name
+        AfterReplace, // ours stands at the file's name; what came out of an exchange is about to be checked
     };
     static void setHookForTesting(Moment moment, std::function<void(const QByteArray &)> hook);
     static void setBeforeRenameHookForTesting(std::function<void(const QByteArray &)> hook)
@@ -71,7 +71,9 @@ private:
     int createTemporary(const struct stat *existing);
     OutsideChange outsideChange(const FileIdentity &expected) const;
     int rename(bool mayReplace);
+    int flush();
     Committed replaceExpected(const FileIdentity &expected);
+    Committed renameToName(const FileIdentity *expected);
     OutsideChange settleExchange(const FileIdentity &expected);
     void runHook(Moment moment) const;
 

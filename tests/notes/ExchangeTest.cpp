@@ -123,9 +123,9 @@ const NoteKind noteKinds[] = {
 const OutsideAction outsideActions[] = {
     {"nobody_else", std::nullopt, false},
     {"renamed_over_after_the_check", AtomicReplace::Moment::AfterCheck, false},
-    {"renamed_over_after_the_exchange", AtomicReplace::Moment::AfterExchange, false},
+    {"renamed_over_after_the_replace", AtomicReplace::Moment::AfterReplace, false},
     {"removed_after_the_check", AtomicReplace::Moment::AfterCheck, true},
-    {"removed_after_the_exchange", AtomicReplace::Moment::AfterExchange, true},
+    {"removed_after_the_replace", AtomicReplace::Moment::AfterReplace, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Exchange,

@@ -145,13 +145,14 @@ TEST(TwoWriters, ASecondWriteStartingRightAfterTheExchangeLeavesTheFirstsOldNote
     {
         StagedNote first(path, LineBreak::Unix);
         ASSERT_TRUE(first.append("first", 5));
-        const AtMoment afterExchange(AtomicReplace::Moment::AfterExchange, [&] { second.emplace(path, LineBreak::Unix); });
+        const AtMoment afterReplace(AtomicReplace::Moment::AfterReplace, [&] { second.emplace(path, LineBreak::Unix); });
 
         firstOutcome = first.commit(&seen);
     }
 
     ASSERT_EQ(firstOutcome.written.error(), QString());
     EXPECT_EQ(readBytes(path), Mark + "first");
+    ASSERT_TRUE(second.has_value());
     ASSERT_TRUE(second->append("second", 6));
     EXPECT_EQ(second->commit(&*firstOutcome.written).written.error(), QString());
     EXPECT_EQ(readBytes(path), Mark + "second");
