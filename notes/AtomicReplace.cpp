@@ -14,9 +14,11 @@ namespace {
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int MaxLinkHops = 40; // as many as the kernel follows in one lookup
 
+constexpr int MomentCount = 3;
+
 std::function<void(const QByteArray &)> &hookForTesting(AtomicReplace::Moment moment)
 {
-    static std::function<void(const QByteArray &)> hooks[3];
+    static std::function<void(const QByteArray &)> hooks[MomentCount];
     return hooks[static_cast<int>(moment)];
 }
 
@@ -248,8 +250,9 @@ OutsideChange AtomicReplace::settleExchange(const FileIdentity &expected)
         m_temporary.forgetName();
         return OutsideChange::None;
     }
-    if (cameOut)
-        ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_EXCHANGE);
+    if (cameOut && ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_EXCHANGE) != 0 &&
+        errno == ENOENT) // ours was removed from the note's name meanwhile: theirs goes back alone
+        ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_NOREPLACE);
     return OutsideChange::Changed;
 }
 

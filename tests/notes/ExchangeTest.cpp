@@ -134,6 +134,27 @@ INSTANTIATE_TEST_SUITE_P(Table, Exchange,
                              return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
                          });
 
+// Another program saves over the note after our check, then removes what it finds at the note's name, which
+// by then is ours: its own bytes came out of our exchange and go back to the note instead of staying hidden
+// under our temporary name, where the next write would clean them up.
+TEST(ExchangeBack, TheirFileReturnsAloneWhenOursWasRemovedMeanwhile)
+{
+    const NoteFolder folder;
+    const QString path = folder.writeFile("note.txt", Mark + "old");
+    const FileIdentity seen = FileIdentity::of(path);
+    const AtMoment afterCheck(AtomicReplace::Moment::AfterCheck, [&] {
+        const QString theirs = folder.writeFile("sync.tmp", "theirs");
+        ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData());
+    });
+    const AtMoment afterReplace(AtomicReplace::Moment::AfterReplace, [&] { QFile::remove(path); });
+
+    const GuardedWrite written = writeNoteIfUnchanged(path, "mine", 4, LineBreak::Dos, seen);
+
+    EXPECT_EQ(written.change, OutsideChange::Changed);
+    EXPECT_EQ(readBytes(path), "theirs");
+    EXPECT_EQ(folder.entries(), QStringList{"note.txt"});
+}
+
 // A note that was missing when last seen is written only while it is still missing.
 TEST(MissingNote, ANoteCreatedRightBeforeTheGuardedWriteIsKept)
 {
