@@ -1,8 +1,7 @@
 #include "notes/AtomicReplace.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
+#include <cstdio> // renameat2
 #include <utility>
 
 #include <fcntl.h>
@@ -15,22 +14,18 @@ namespace {
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int MaxLinkHops = 40; // as many as the kernel follows in one lookup
 
-std::function<void(const QByteArray &)> &beforeRenameHook()
+constexpr int MomentCount = 3;
+
+std::function<void(const QByteArray &)> &hookForTesting(AtomicReplace::Moment moment)
 {
-    static std::function<void(const QByteArray &)> hook;
-    return hook;
+    static std::function<void(const QByteArray &)> hooks[MomentCount];
+    return hooks[static_cast<int>(moment)];
 }
 
-// FNV-1a: stable from run to run (Qt's hashes are seeded per process), which is what lets the next write
-// of a note find the leftover of a killed one.
-std::uint64_t stableHash(const QByteArray &bytes)
+// Errors by which a file system says it cannot exchange two names at all.
+bool refusesExchange(int error)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char byte : bytes) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 bool isReadOnly(const struct stat &status)
@@ -75,7 +70,7 @@ AtomicReplace::AtomicReplace(const QByteArray &nativePath, Mode mode)
 
 AtomicReplace::~AtomicReplace()
 {
-    removeTemporary();
+    m_temporary.remove();
 }
 
 // Moves m_folder and m_name to the file that finally stands behind any links, and says whether it may be
@@ -134,17 +129,10 @@ int AtomicReplace::findTarget(Mode mode, struct stat &status, bool &exists)
 // note, so the replace changes nothing but the bytes.
 int AtomicReplace::createTemporary(const struct stat *existing)
 {
-    m_temporary = temporaryName(m_name);
-    ::unlinkat(m_folder.get(), m_temporary.constData(), 0); // the leftover of a write that was killed
     const mode_t mode = existing ? S_IRUSR | S_IWUSR : 0666;
-    const int fd = ::openat(m_folder.get(), m_temporary.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-        const int error = errno;
-        m_temporary.clear();
+    if (const int error = m_temporary.create(m_folder.get(), m_name, mode))
         return error;
-    }
-    m_file = base::UniqueFd(fd);
+    const int fd = m_temporary.fd();
     if (!existing)
         return 0;
     if (::geteuid() == 0 && (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()))
@@ -159,7 +147,7 @@ bool AtomicReplace::write(const char *data, std::size_t size)
     if (m_error != 0)
         return false;
     while (size > 0) {
-        const ssize_t written = ::write(m_file.get(), data, size);
+        const ssize_t written = ::write(m_temporary.fd(), data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -178,7 +166,7 @@ bool AtomicReplace::rewind(std::size_t size)
     Q_ASSERT(size <= m_size);
     if (m_error != 0)
         return false;
-    if (::lseek(m_file.get(), off_t(size), SEEK_SET) < 0) {
+    if (::lseek(m_temporary.fd(), off_t(size), SEEK_SET) < 0) {
         m_error = errno;
         return false;
     }
@@ -195,19 +183,107 @@ OutsideChange AtomicReplace::outsideChange(const FileIdentity &expected) const
     return FileIdentity::of(status) == expected ? OutsideChange::None : OutsideChange::Changed;
 }
 
-int AtomicReplace::rename(Mode mode)
+// A plain rename replaces whatever stands at the name; otherwise a taken name is refused.
+int AtomicReplace::rename(bool mayReplace)
 {
-    if (mode == Mode::Replace)
-        return ::renameat(m_folder.get(), m_temporary.constData(), m_folder.get(), m_name.constData()) == 0 ? 0 : errno;
-    if (::renameat2(m_folder.get(), m_temporary.constData(), m_folder.get(), m_name.constData(), RENAME_NOREPLACE) == 0)
+    const int folder = m_folder.get();
+    const char *temporary = m_temporary.name().constData();
+    if (mayReplace)
+        return ::renameat(folder, temporary, folder, m_name.constData()) == 0 ? 0 : errno;
+    if (::renameat2(folder, temporary, folder, m_name.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL)
         return errno;
     // File systems without the no-replace rename: a hard link also refuses a taken name.
-    if (::linkat(m_folder.get(), m_temporary.constData(), m_folder.get(), m_name.constData(), 0) != 0)
+    if (::linkat(folder, temporary, folder, m_name.constData(), 0) != 0)
         return errno;
-    ::unlinkat(m_folder.get(), m_temporary.constData(), 0);
+    ::unlinkat(folder, temporary, 0);
     return 0;
+}
+
+// Compares, then exchanges our file with the note in one step and looks at what came out, so another
+// program's rename that lands between the comparison and the replace is noticed and undone, not overwritten.
+AtomicReplace::Committed AtomicReplace::replaceExpected(const FileIdentity &expected)
+{
+    Committed committed;
+    committed.change = outsideChange(expected);
+    if (committed.change != OutsideChange::None)
+        return committed;
+    runHook(Moment::AfterCheck);
+    if (::renameat2(m_folder.get(), m_temporary.name().constData(), m_folder.get(), m_name.constData(),
+                    RENAME_EXCHANGE) == 0) {
+        committed.change = settleExchange(expected);
+        return committed;
+    }
+    const int error = errno;
+    if (error == ENOENT) {
+        committed.change = outsideChange(expected);
+        committed.error = committed.change == OutsideChange::None ? ENOENT : 0;
+    } else if (refusesExchange(error)) {
+        // Some network and FUSE file systems cannot exchange two names: there the rename follows the
+        // comparison above, and a rename by another program landing between the two is overwritten.
+        committed.error = rename(true);
+        if (committed.error == 0) {
+            m_temporary.forgetName();
+            runHook(Moment::AfterReplace);
+        }
+    } else {
+        committed.error = error;
+    }
+    return committed;
+}
+
+// The file that came out of the exchange stands under our temporary name. It is the note we expected (a
+// rename moves its change time, so that is left out of the comparison) unless another program renamed its
+// file over the note after the comparison: then that file goes back to the note's name and ours comes out
+// again. Until then our file stands at the note's name, locked, which keeps other writers from taking the
+// file that came out for a leftover (see TemporaryFile).
+OutsideChange AtomicReplace::settleExchange(const FileIdentity &expected)
+{
+    runHook(Moment::AfterReplace);
+    const int folder = m_folder.get();
+    const QByteArray &temporary = m_temporary.name();
+    struct stat out {};
+    const bool cameOut = ::fstatat(folder, temporary.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0;
+    if (cameOut && FileIdentity::of(out).sameApartFromChangeTime(expected)) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        m_temporary.forgetName();
+        return OutsideChange::None;
+    }
+    if (cameOut && ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_EXCHANGE) != 0 &&
+        errno == ENOENT) // ours was removed from the note's name meanwhile: theirs goes back alone
+        ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_NOREPLACE);
+    return OutsideChange::Changed;
+}
+
+// Renames our file to the name: over whatever stands there when unguarded, else only while the name is free
+// (a new note, or a note last seen missing).
+AtomicReplace::Committed AtomicReplace::renameToName(const FileIdentity *expected)
+{
+    Committed committed;
+    if (expected) {
+        committed.change = outsideChange(*expected);
+        if (committed.change != OutsideChange::None)
+            return committed;
+        runHook(Moment::AfterCheck);
+    }
+    committed.error = rename(m_mode == Mode::Replace && !expected);
+    if (committed.error == EEXIST && expected) {
+        committed.error = 0;
+        committed.change = OutsideChange::Changed;
+    }
+    if (committed.error == 0 && committed.change == OutsideChange::None) {
+        m_temporary.forgetName();
+        runHook(Moment::AfterReplace);
+    }
+    return committed;
+}
+
+int AtomicReplace::flush()
+{
+    if (m_rewound && ::ftruncate(m_temporary.fd(), off_t(m_size)) != 0)
+        return errno;
+    return ::fdatasync(m_temporary.fd()) == 0 ? 0 : errno;
 }
 
 AtomicReplace::Committed AtomicReplace::commit(const FileIdentity *expected)
@@ -220,52 +296,36 @@ AtomicReplace::Committed AtomicReplace::commit(const FileIdentity *expected)
             committed.error = m_error;
         return committed;
     }
-    if (m_rewound && ::ftruncate(m_file.get(), off_t(m_size)) != 0) {
-        committed.error = errno;
+    committed.error = flush();
+    if (committed.error != 0)
         return committed;
-    }
-    if (::fdatasync(m_file.get()) != 0) {
-        committed.error = errno;
+    runHook(Moment::BeforeCheck);
+    const FileIdentity *guard = m_mode == Mode::Replace ? expected : nullptr;
+    committed = guard && guard->exists ? replaceExpected(*guard) : renameToName(guard);
+    if (committed.error != 0 || committed.change != OutsideChange::None)
         return committed;
-    }
-    if (const auto &hook = beforeRenameHook())
-        hook(m_nativePath);
-    if (expected && m_mode == Mode::Replace) {
-        committed.change = outsideChange(*expected);
-        if (committed.change != OutsideChange::None)
-            return committed;
-    }
-    if (const int error = rename(m_mode)) {
-        committed.error = error;
-        return committed;
-    }
-    m_temporary.clear();
     // Without this a power cut can bring the old note back. A file system that cannot flush a folder
     // (EINVAL) has nothing to flush; the note is already replaced either way, so this is not a failure.
     ::fsync(m_folder.get());
     struct stat status {};
-    if (::fstat(m_file.get(), &status) == 0)
+    if (::fstat(m_temporary.fd(), &status) == 0)
         committed.identity = FileIdentity::of(status);
+    // Replaced a moment after us, our bytes are in no file: the caller must keep them elsewhere.
+    if (guard && !m_temporary.standsAt(m_name))
+        committed.change = outsideChange(committed.identity);
+    m_temporary.remove(); // drops the lock at once: other writers may clean up again
     return committed;
 }
 
-void AtomicReplace::removeTemporary()
+void AtomicReplace::runHook(Moment moment) const
 {
-    if (!m_temporary.isEmpty())
-        ::unlinkat(m_folder.get(), m_temporary.constData(), 0);
-    m_temporary.clear();
+    if (const auto &hook = hookForTesting(moment))
+        hook(m_nativePath);
 }
 
-QByteArray AtomicReplace::temporaryName(const QByteArray &name)
+void AtomicReplace::setHookForTesting(Moment moment, std::function<void(const QByteArray &)> hook)
 {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(stableHash(name)));
-    return QByteArray(".qm-") + hex + ".tmp";
-}
-
-void AtomicReplace::setBeforeRenameHookForTesting(std::function<void(const QByteArray &)> hook)
-{
-    beforeRenameHook() = std::move(hook);
+    hookForTesting(moment) = std::move(hook);
 }
 
 } // namespace notes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/FileIdentity.h"
+#include "notes/TemporaryFile.h"
 
 #include "base/ParentFolder.h"
 
@@ -8,16 +9,17 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 struct stat;
 
 namespace notes {
 
-// One atomic replace of a file: a temporary file in the same folder receives the bytes, is flushed, and is
-// renamed over the file; the folder is flushed after. The temporary name is hidden, short and derived from
-// the file's name, so a write killed half-way leaves at most one leftover per file, which the next replace
-// of that file removes. A file reached through a symbolic link stays a link: its target is replaced.
-// Every step works relative to the folder's descriptor, so the length of the whole path does not matter.
+// One atomic replace of a file: a temporary file of its own in the same folder (see TemporaryFile) receives
+// the bytes, is flushed, and takes the file's place; the folder is flushed after. A write killed half-way
+// leaves a few hidden leftovers at most, which the next replace of that file removes. A file reached through
+// a symbolic link stays a link: its target is replaced. Every step works relative to the folder's
+// descriptor, so the length of the whole path does not matter.
 class AtomicReplace {
 public:
     // Finds the file at nativePath (following links to the final target), checks that it may be replaced
@@ -40,9 +42,10 @@ public:
     // there, and commit() cuts off whatever lay beyond.
     bool rewind(std::size_t size);
 
-    // Flushes the temporary file and renames it over the file. With an expected identity the file must still
-    // be exactly that (for CreateOnly: still missing) right before the rename, or nothing is replaced and the
-    // change is reported. Returns 0 or the errno of the step that failed.
+    // Flushes the temporary file and puts it in the file's place. With an expected identity the file must
+    // still be exactly that when it is replaced (for CreateOnly: still missing), or nothing is replaced and
+    // the change is reported; a change that lands just after the replace, before commit() returns, is
+    // reported too, since the new bytes are then in no file. Returns 0 or the errno of the step that failed.
     struct Committed {
         int error = 0;
         OutsideChange change = OutsideChange::None;
@@ -50,25 +53,34 @@ public:
     };
     Committed commit(const FileIdentity *expected);
 
-    // The hidden name of the temporary file that replaces the file called name.
-    static QByteArray temporaryName(const QByteArray &name);
-
-    // Runs on the writing thread between the flush of the temporary file and the check before the rename,
-    // with the native path being written; for tests that change the file at exactly that moment.
-    static void setBeforeRenameHookForTesting(std::function<void(const QByteArray &)> hook);
+    // The moments of commit() at which a test may act as another program would, on the writing thread, with
+    // the native path being written.
+    enum class Moment {
+        BeforeCheck,   // the new bytes are flushed; the file is about to be compared with the expected one
+        AfterCheck,    // the file was as expected and is about to be replaced
+        AfterReplace, // ours stands at the file's name; what came out of an exchange is about to be checked
+    };
+    static void setHookForTesting(Moment moment, std::function<void(const QByteArray &)> hook);
+    static void setBeforeRenameHookForTesting(std::function<void(const QByteArray &)> hook)
+    {
+        setHookForTesting(Moment::BeforeCheck, std::move(hook));
+    }
 
 private:
     int findTarget(Mode mode, struct stat &status, bool &exists);
     int createTemporary(const struct stat *existing);
     OutsideChange outsideChange(const FileIdentity &expected) const;
-    int rename(Mode mode);
-    void removeTemporary();
+    int rename(bool mayReplace);
+    int flush();
+    Committed replaceExpected(const FileIdentity &expected);
+    Committed renameToName(const FileIdentity *expected);
+    OutsideChange settleExchange(const FileIdentity &expected);
+    void runHook(Moment moment) const;
 
     QByteArray m_nativePath;
     base::UniqueFd m_folder;
     QByteArray m_name;
-    QByteArray m_temporary;
-    base::UniqueFd m_file;
+    TemporaryFile m_temporary;
     Mode m_mode;
     std::size_t m_size = 0;
     bool m_rewound = false; // the file may hold bytes beyond m_size

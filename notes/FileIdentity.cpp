@@ -25,6 +25,13 @@ FileIdentity FileIdentity::of(const QString &path)
     return of(status);
 }
 
+bool FileIdentity::sameApartFromChangeTime(const FileIdentity &other) const
+{
+    FileIdentity withOtherTime = *this;
+    withOtherTime.changedNs = other.changedNs;
+    return withOtherTime == other;
+}
+
 FileIdentity FileIdentity::of(const struct stat &status)
 {
     FileIdentity identity;

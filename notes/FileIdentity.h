@@ -21,6 +21,8 @@ struct FileIdentity {
     std::uint64_t device = 0;
 
     bool operator==(const FileIdentity &) const = default;
+    // The same file with the same bytes, its change time left out: renaming a file moves that time.
+    bool sameApartFromChangeTime(const FileIdentity &other) const;
 
     // The identity of the file at path, links followed; exists is false when there is no such file.
     static FileIdentity of(const QString &path);

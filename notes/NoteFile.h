@@ -74,8 +74,11 @@ struct GuardedWrite {
 };
 
 // writeNote, but the note must still be exactly expected (inode, device, size, modification and change time)
-// right before the new bytes are renamed over it; otherwise the note is left untouched and the change is
-// reported.
+// when the new bytes take its place; otherwise the note is left as the other program left it and the change
+// is reported. The new bytes are exchanged with the note in one step and what came out is checked, so a
+// rename by another program at any moment of the write is kept, never overwritten (on file systems that
+// cannot exchange two names, a rename in the few microseconds between the check and the replace is not
+// seen). A replace or removal of the note right after ours is reported too: our bytes are then in no file.
 GuardedWrite writeNoteIfUnchanged(const QString &path, const char *text, std::size_t size, LineBreak form,
                                   const FileIdentity &expected);
 

@@ -2,6 +2,7 @@
 
 #include "notes/AtomicReplace.h"
 #include "notes/NoteFile.h"
+#include "notes/TemporaryFile.h"
 
 #include "base/FileNames.h"
 
@@ -23,15 +24,6 @@ namespace notes::test {
 namespace {
 
 const QByteArray Mark("\xEF\xBB\xBF");
-
-// A name of exactly the given number of bytes, ending in ".txt", made of one repeated character.
-QString nameOfBytes(int bytes, const QString &character)
-{
-    const int unit = int(character.toUtf8().size());
-    const int stemBytes = bytes - 4;
-    QString stem = character.repeated(stemBytes / unit) + QString(stemBytes % unit, u'a');
-    return stem + QStringLiteral(".txt");
-}
 
 struct NameCase {
     std::string name;
@@ -72,28 +64,16 @@ INSTANTIATE_TEST_SUITE_P(Names, NoteNameLength,
                                            NameCase{"cjk255", 255, "中"}),
                          [](const auto &row) { return row.param.name; });
 
-TEST(TemporaryName, IsHiddenShortOfFixedLengthAndOnePerNote)
+TEST(TemporaryName, IsHiddenShortOfFixedLengthAndOwnPerNoteAndSlot)
 {
-    const QByteArray shortName = AtomicReplace::temporaryName("a.txt");
-    const QByteArray longName = AtomicReplace::temporaryName(QByteArray(251, 'x') + ".txt");
-    EXPECT_TRUE(shortName.startsWith('.'));
-    EXPECT_EQ(shortName.size(), longName.size());
-    EXPECT_LE(shortName.size(), 32);
-    EXPECT_EQ(AtomicReplace::temporaryName("a.txt"), shortName) << "the same note finds its leftover again";
-    EXPECT_NE(AtomicReplace::temporaryName("b.txt"), shortName);
-}
-
-TEST(AtomicReplace, TheNextWriteRemovesTheLeftoverOfAKilledOne)
-{
-    const NoteFolder folder;
-    const QString path = folder.writeFile("note.txt", Mark + "old");
-    const QString leftover = folder.writeFile(QString::fromUtf8(AtomicReplace::temporaryName("note.txt")), "half");
-    ASSERT_EQ(folder.entries().size(), 2);
-
-    ASSERT_EQ(writeNote(path, QByteArray("new"), LineBreak::Dos).error(), QString());
-
-    EXPECT_EQ(readBytes(path), Mark + "new");
-    EXPECT_EQ(folder.entries(), QStringList{"note.txt"});
+    const QByteArray first = TemporaryFile::name("a.txt", 0);
+    const QByteArray longName = TemporaryFile::name(QByteArray(251, 'x') + ".txt", TemporaryFile::Slots - 1);
+    EXPECT_TRUE(first.startsWith('.'));
+    EXPECT_EQ(first.size(), longName.size());
+    EXPECT_LE(first.size(), 32);
+    EXPECT_EQ(TemporaryFile::name("a.txt", 0), first) << "the same note finds its leftovers again";
+    EXPECT_NE(TemporaryFile::name("b.txt", 0), first);
+    EXPECT_NE(TemporaryFile::name("a.txt", 1), first) << "a second writer of the note needs a name of its own";
 }
 
 // The folder's path with its trailing "/".
@@ -207,18 +187,6 @@ TEST(AtomicReplace, RootKeepsTheOwnerOfAnotherUsersNote)
     EXPECT_EQ(readBytes(path), Mark + "new");
 }
 
-// Runs the change at the moment the guarded write has flushed its new bytes and is about to rename them.
-class BeforeRename {
-public:
-    explicit BeforeRename(std::function<void()> change)
-    {
-        AtomicReplace::setBeforeRenameHookForTesting([change](const QByteArray &) { change(); });
-    }
-    ~BeforeRename() { AtomicReplace::setBeforeRenameHookForTesting({}); }
-    BeforeRename(const BeforeRename &) = delete;
-    BeforeRename &operator=(const BeforeRename &) = delete;
-};
-
 struct OutsideCase {
     std::string name;
     std::function<void(const NoteFolder &, const QString &)> change; // what the other program does
@@ -273,7 +241,7 @@ TEST_P(GuardedReplace, ReplacesOnlyANoteThatIsStillAsExpectedRightBeforeTheRenam
 {
     const QString path = m_folder.writeFile("note.txt", Mark + "old");
     const FileIdentity seen = FileIdentity::of(path);
-    const BeforeRename hook([&] { GetParam().change(m_folder, path); });
+    const AtMoment beforeCheck(AtomicReplace::Moment::BeforeCheck, [&] { GetParam().change(m_folder, path); });
 
     const GuardedWrite written = writeNoteIfUnchanged(path, "mine", 4, LineBreak::Dos, seen);
 

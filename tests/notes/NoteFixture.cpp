@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace notes {
 
 void PrintTo(LineBreak form, std::ostream *out)
@@ -52,6 +54,28 @@ QStringList NoteFolder::entries() const
 {
     return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                         QDir::Name);
+}
+
+QString nameOfBytes(int bytes, const QString &character)
+{
+    const int unit = int(character.toUtf8().size());
+    const int stemBytes = bytes - 4;
+    const QString stem = character.repeated(stemBytes / unit) + QString(stemBytes % unit, u'a');
+    return stem + QStringLiteral(".txt");
+}
+
+AtMoment::AtMoment(AtomicReplace::Moment moment, std::function<void()> change)
+    : m_moment(moment)
+{
+    AtomicReplace::setHookForTesting(moment, [change = std::move(change), fired = false](const QByteArray &) mutable {
+        if (!std::exchange(fired, true))
+            change();
+    });
+}
+
+AtMoment::~AtMoment()
+{
+    AtomicReplace::setHookForTesting(m_moment, {});
 }
 
 void waitForTimestampTick(const timespec &time)

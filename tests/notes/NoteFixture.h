@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include <ctime>
+#include <functional>
 #include <ostream>
 
+#include "notes/AtomicReplace.h"
 #include "notes/NoteFile.h"
 #include "notes/Utf8.h"
 #include "support/Bytes.h"
@@ -37,6 +39,21 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A name of exactly the given number of bytes, ending in ".txt", made of one repeated character.
+QString nameOfBytes(int bytes, const QString &character);
+
+// Runs change once, as another program would act, at the given moment of the next commit of a note.
+class AtMoment {
+public:
+    AtMoment(AtomicReplace::Moment moment, std::function<void()> change);
+    ~AtMoment();
+    AtMoment(const AtMoment &) = delete;
+    AtMoment &operator=(const AtMoment &) = delete;
+
+private:
+    AtomicReplace::Moment m_moment;
 };
 
 // Waits until the clock that stamps files has moved past time, so the next change of a file gets a later

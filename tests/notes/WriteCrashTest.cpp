@@ -13,7 +13,8 @@
 
 // A process killed at any moment of a write leaves the note whole: the complete text of the last write that
 // was renamed into place, or of the one before. The only trace of the killed write is one hidden temporary
-// file, which the next write of that note removes.
+// file, which the next write of that note removes; a guarded write, which exchanges its file with the note,
+// may instead leave the old note under that hidden name.
 namespace notes::test {
 namespace {
 
@@ -35,16 +36,37 @@ int versionOnDisk(const QByteArray &bytes)
     return bytes == Mark + version(n) ? n : -1;
 }
 
-[[noreturn]] void writeForever(const QString &path, int first)
+struct CrashCase {
+    const char *name;
+    bool guarded; // each write expects the note the previous one left, as autosave does
+};
+
+void PrintTo(const CrashCase &row, std::ostream *out)
 {
+    *out << row.name;
+}
+
+[[noreturn]] void writeForever(const QString &path, int first, bool guarded)
+{
+    FileIdentity expected = FileIdentity::of(path);
     for (int n = first;; ++n) {
         const QByteArray text = version(n);
-        if (!writeNote(path, text, LineBreak::Unix))
+        if (!guarded) {
+            if (!writeNote(path, text, LineBreak::Unix))
+                ::_exit(1);
+            continue;
+        }
+        const GuardedWrite written =
+            writeNoteIfUnchanged(path, text.constData(), std::size_t(text.size()), LineBreak::Unix, expected);
+        if (!written.written)
             ::_exit(1);
+        expected = *written.written;
     }
 }
 
-TEST(WriteCrash, KilledAtRandomMomentsTheNoteIsAlwaysAWholeVersion)
+class WriteCrash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(WriteCrash, KilledAtRandomMomentsTheNoteIsAlwaysAWholeVersion)
 {
     const NoteFolder folder;
     const QString path = folder.path("note.txt");
@@ -56,7 +78,7 @@ TEST(WriteCrash, KilledAtRandomMomentsTheNoteIsAlwaysAWholeVersion)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
-            writeForever(path, newest + 1);
+            writeForever(path, newest + 1, GetParam().guarded);
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -79,6 +101,11 @@ TEST(WriteCrash, KilledAtRandomMomentsTheNoteIsAlwaysAWholeVersion)
     RecordProperty("killsLeavingALeftover", leftovers);
     std::printf("50 kills, %d left a hidden leftover, newest version %d\n", leftovers, newest);
 }
+
+const CrashCase crashCases[] = {{"unguarded", false}, {"guarded", true}};
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteCrash, ::testing::ValuesIn(crashCases),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace notes::test
