@@ -6,6 +6,7 @@
 #include "ui/window/FirstPaint.h"
 #include "ui/window/LibraryModel.h"
 #include "ui/window/LibraryTreeView.h"
+#include "ui/editor/FindBar.h"
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
 #include "ui/editor/PascalLexer.h"
@@ -245,6 +246,8 @@ void TForm1::setupEditorPane()
     auto *fill = new QVBoxLayout(ScrollBox2);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(SynMemo1);
+    m_findBar = new FindBar(*SynMemo1);
+    fill->addWidget(m_findBar);
 }
 
 void TForm1::setupStatusBar()
@@ -305,6 +308,9 @@ void TForm1::wireEvents()
     connect(m_session.get(), &NoteSession::readRefused, this, showError);
     connect(m_session.get(), &NoteSession::editRefused, this,
             [this] { m_statusPanels[0]->setText(m_session->readFailed() ? UnreadableHint : ReadOnlyHint); });
+    m_findBar->installShortcuts(*this);
+    connect(m_findBar, &FindBar::message, m_statusPanels[0], &QLabel::setText);
+    connect(m_findBar, &FindBar::textReplaced, m_session.get(), &NoteSession::autosave);
 }
 
 void TForm1::setupFullTextPanel()
