@@ -180,7 +180,8 @@ bool isMatchAt(NoteEditor &editor, const SearchQuery &query, std::size_t start, 
 // searched again and the whole pass reads the note once.
 std::size_t replaceEveryMatch(NoteEditor &editor, const SearchQuery &query, const QByteArray &replacement)
 {
-    if (query.text.isEmpty())
+    // Scintilla leaves a read-only note as it is and the target where it was: the loop would never end.
+    if (query.text.isEmpty() || editor.isReadOnly())
         return 0;
     std::size_t count = 0;
     std::size_t position = 0;
