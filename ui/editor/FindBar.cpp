@@ -273,8 +273,10 @@ void FindBar::replaceCurrent()
     search(SearchDirection::Forward, selectionEnd());
 }
 
-// One pass in one go, inside one undo step: no input can reach the editor halfway. Measured on a 100 MB
-// note, see the report of this change; the bar says what it is doing before the pass starts.
+// One pass in one go, inside one undo step: no input can reach the editor halfway. 35,000 matches in a
+// 100 MiB note took about 2 s of CPU (bench BM_ReplaceAll), so the bar says what it is doing and the
+// pointer waits before the pass starts.
+// FIXME: the window does not repaint during that pass; slicing it would need user edits held off meanwhile.
 void FindBar::replaceAll()
 {
     if (m_findField->text().isEmpty() || refuseWhenReadOnly())
