@@ -1,6 +1,7 @@
 #include "bench/data/Baselines.h"
 #include "bench/data/NoteData.h"
 #include "ui/editor/NoteEditor.h"
+#include "ui/editor/NoteSearch.h"
 #include "ui/editor/NoteSession.h"
 
 #include <QAccessible>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -243,6 +245,82 @@ void BM_JumpToEnd_Baseline(benchmark::State &state)
     jumpOrType(state, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
 }
 
+// Find in a large note: a word put once, a kilobyte before the end of a copy of the generated note (which
+// holds only lower-case words and CJK runs, so the word is nowhere else), looked for from the top.
+const QByteArray FindMarker = "QuillmereMarker";
+constexpr qsizetype FindMarkerFromEnd = 1024;
+
+struct MarkedNote : NoteCopy {
+    explicit MarkedNote(std::int64_t arg)
+        : NoteCopy(arg)
+    {
+        // At the start of a line, so no character is cut in two (the note must stay valid UTF-8).
+        bytes.insert(bytes.lastIndexOf("\r\n", bytes.size() - FindMarkerFromEnd) + 2, FindMarker);
+        bench::replaceDurably(path, bytes);
+        bytes = QByteArray();
+    }
+};
+
+// From the top of the note until the match is found, the event loop turning between slices as in the window.
+double findMs(ui::NoteEditor &editor, const QByteArray &word, int flags)
+{
+    ui::NoteSearch search(editor);
+    bool done = false;
+    QObject::connect(&search, &ui::NoteSearch::found, [&done] { done = true; });
+    QObject::connect(&search, &ui::NoteSearch::notFound, [&done] { done = true; });
+    QElapsedTimer clock;
+    clock.start();
+    search.start({word, flags}, ui::SearchDirection::Forward, 0);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// Args: note size in MiB, 1 to match case (0: any case, which folds every character it compares).
+void BM_FindNearEnd(benchmark::State &state)
+{
+    const MarkedNote note(state.range(0));
+    ShownEditor shown;
+    shown.open(state, note.path);
+    const int flags = state.range(1) != 0 ? QsciScintillaBase::SCFIND_MATCHCASE : 0;
+    for (auto _ : state)
+        state.SetIterationTime(findMs(shown.editor, FindMarker, flags) / 1e3);
+}
+
+// grep -c over the same file, matching case or not as the figure does.
+void BM_FindNearEnd_Baseline(benchmark::State &state)
+{
+    const MarkedNote note(state.range(0));
+    const QStringList arguments = {state.range(1) != 0 ? QStringLiteral("-cF") : QStringLiteral("-ciF"),
+                                   QString::fromUtf8(FindMarker), note.path};
+    const auto grep = [&arguments] {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("grep"), arguments);
+        process.waitForFinished(-1);
+    };
+    grep(); // page cache warm, as for the figure
+    for (auto _ : state)
+        grep();
+}
+
+// Not a ratio: how long "全部替换" holds the window in one go, for a pair of letters the generated text holds
+// tens of thousands of times.
+void BM_ReplaceAll(benchmark::State &state)
+{
+    const NoteCopy note(state.range(0));
+    ShownEditor shown;
+    std::size_t replaced = 0;
+    for (auto _ : state) {
+        shown.open(state, note.path);
+        QElapsedTimer clock;
+        clock.start();
+        replaced = ui::replaceEveryMatch(shown.editor, {"qx", QsciScintillaBase::SCFIND_MATCHCASE}, "Q X");
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["replaced"] = static_cast<double>(replaced);
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenNote)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -256,6 +334,9 @@ BENCHMARK(BM_Keystroke)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(50);
+BENCHMARK(BM_FindNearEnd)->ArgsProduct({{20, 100}, {1, 0}})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FindNearEnd_Baseline)->ArgsProduct({{20, 100}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReplaceAll)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 int main(int argc, char **argv)
 {

@@ -59,6 +59,18 @@ AccessibilityReports &systemReports()
     return reports;
 }
 
+// A shortcut rather than a character: Ctrl or Alt alone. AltGr arrives as the group switch, or as Ctrl+Alt
+// on layouts and systems that report it so; its characters are typed.
+bool isShortcutKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers & Qt::GroupSwitchModifier)
+        return false;
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    return control != alt;
+}
+
 int digitCount(int number)
 {
     int digits = 1;
@@ -88,6 +100,11 @@ NoteEditor::NoteEditor(QWidget *parent)
                 noteModification(position, type, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &NoteEditor::noteUiUpdate);
+    // The margin's width is measured in its font, which the zoom scales.
+    connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
+        m_lineNumberDigits = 0;
+        updateLineNumberWidth();
+    });
     updateLineNumberWidth();
 }
 
@@ -327,6 +344,46 @@ void NoteEditor::noteUiUpdate(int updated)
 bool NoteEditor::focusNextPrevChild(bool next)
 {
     return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// QScintilla inserts the text of every key it has no command for, Ctrl+= as "=" and Alt+x as "x". The same
+// key without its text still reaches the command table, so Ctrl+Z, Ctrl+Left and the like act as before.
+void NoteEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (zoomByKey(*event)) {
+        event->accept();
+        return;
+    }
+    if (!isShortcutKey(*event) || event->text().isEmpty()) {
+        QsciScintilla::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent withoutText(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                          event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
+                          event->count(), event->device());
+    QsciScintilla::keyPressEvent(&withoutText);
+    event->setAccepted(withoutText.isAccepted());
+}
+
+bool NoteEditor::zoomByKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers != Qt::ControlModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        zoomIn();
+        return true;
+    case Qt::Key_Minus:
+        zoomOut();
+        return true;
+    case Qt::Key_0:
+        zoomTo(0);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void NoteEditor::keyReleaseEvent(QKeyEvent *event)

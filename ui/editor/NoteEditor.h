@@ -25,7 +25,9 @@ public:
 
 // `SynMemo1`: the note editor. It keeps the note as one UTF-8 buffer with LF breaks; the session reads and
 // writes that buffer directly (no UTF-16 copy, U+0000 kept). Tab moves the focus instead of inserting, as in
-// a dialog; every other key is the editor's own.
+// a dialog. A key with Ctrl or Alt runs the editor's command bound to it, or does nothing: it never types
+// its character into the note (AltGr still types). Ctrl+= (or Ctrl++), Ctrl+- and Ctrl+0 zoom in, out and
+// back; the line numbers' margin grows and shrinks with the zoom.
 class NoteEditor : public QsciScintilla {
     Q_OBJECT
 
@@ -71,6 +73,7 @@ signals:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -80,6 +83,7 @@ private:
     void applyDocumentSettings();
     void resetViewToStart();
     void updateLineNumberWidth();
+    bool zoomByKey(const QKeyEvent &event);
     void noteModification(int position, int type, int length);
     void scheduleLineNumberWidthUpdate();
     void captureInsertedText();

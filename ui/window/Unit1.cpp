@@ -6,6 +6,7 @@
 #include "ui/window/FirstPaint.h"
 #include "ui/window/LibraryModel.h"
 #include "ui/window/LibraryTreeView.h"
+#include "ui/editor/FindBar.h"
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
 #include "ui/editor/PascalLexer.h"
@@ -284,6 +285,8 @@ void TForm1::setupEditorPane()
     auto *fill = new QVBoxLayout(ScrollBox2);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(SynMemo1);
+    m_findBar = new FindBar(*SynMemo1);
+    fill->addWidget(m_findBar);
 }
 
 void TForm1::setupStatusBar()
@@ -351,6 +354,9 @@ void TForm1::wireEvents()
                                    : change == NoteSession::DiskChange::Removed ? RemovedText.toString()
                                                                                 : failedReadHint(*m_session));
     });
+    m_findBar->installShortcuts(*this);
+    connect(m_findBar, &FindBar::message, m_statusPanels[0], &QLabel::setText);
+    connect(m_findBar, &FindBar::textReplaced, m_session.get(), &NoteSession::autosave);
 }
 
 void TForm1::setupFullTextPanel()

@@ -31,6 +31,7 @@ class NoteEditor;
 class NoteSession;
 class PascalLexer;
 class FullTextPanel;
+class FindBar;
 
 // What the window takes from outside, so tests can place the library anywhere, script the boxes, record
 // the hand-offs and fix the date.
@@ -158,6 +159,7 @@ private:
     LibraryModel *m_model = nullptr;
     std::unique_ptr<NoteSession> m_session;
     FullTextPanel *m_fullTextPanel = nullptr;
+    FindBar *m_findBar = nullptr; // find and replace in the note, under the editor
 
     QMenu *N19 = nullptr, *N21 = nullptr;              // main menu headings
     QAction *N20 = nullptr, *N22 = nullptr;            // main menu items
