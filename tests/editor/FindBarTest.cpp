@@ -36,8 +36,8 @@ const QString Wrapped = QStringLiteral("已从头开始查找");
 const QString NotFound = QStringLiteral("找不到要查找的内容");
 const QString Stopped = QStringLiteral("已停止查找");
 
-// Counts the notes put in place in a folder: every write replaces its note by renaming a finished copy over
-// it, so one rename is one write.
+// Counts the notes put in place in a folder: every write puts a finished copy in its note's place, by a rename
+// or an exchange, so one arrival under a note's (not hidden) name is one write.
 class WriteCounter {
 public:
     explicit WriteCounter(const QString &folder)
@@ -51,8 +51,13 @@ public:
     {
         alignas(inotify_event) char buffer[4096];
         for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;)
-            for (char *at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(at)->len)
-                ++m_count;
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<inotify_event *>(at);
+                // A replace by exchange also moves the old note to the hidden temporary name: count the note only.
+                if (event->len > 0 && event->name[0] != '.')
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
         return m_count;
     }
 
