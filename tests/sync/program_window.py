@@ -1,0 +1,180 @@
+"""One copy of the program with its own library, driven as a user would: rows found over AT-SPI and clicked,
+keys typed through XTEST into the window under the pointer. The AT-SPI bus must already be in os.environ."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import pyatspi
+
+from realwindow.session import end_group
+
+EDITOR_NAME = '笔记编辑区'  # the editor's accessible name
+TREE_NAME = '目录树'
+
+
+class DriveError(RuntimeError):
+    pass
+
+
+def wait_for(condition, timeout, what, interval=0.05):
+    """Polls condition until it gives something true; AT-SPI objects may vanish mid-call, which counts as no."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            result = condition()
+            if result:
+                return result
+        except Exception:  # a stale accessible object raises; try again
+            pass
+        if time.monotonic() > deadline:
+            raise DriveError(f'timed out after {timeout} s waiting for {what}')
+        time.sleep(interval)
+
+
+def walk(node, depth=0):
+    yield node
+    if depth < 30:
+        for index in range(node.childCount):
+            child = node.getChildAtIndex(index)
+            if child is not None:
+                yield from walk(child, depth + 1)
+
+
+def find(root, role, name):
+    for node in walk(root):
+        try:
+            if node.getRoleName() == role and node.name == name:
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def centre(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def note_text(path):
+    """A note's text as the editor shows it: UTF-8 without the byte-order mark."""
+    with open(path, 'rb') as file:
+        data = file.read()
+    return data.removeprefix(b'\xef\xbb\xbf').decode('utf-8', errors='replace')
+
+
+class ProgramSide:
+    """The program in folder/ with folder/Data/ beside it, its window moved to x on the shared screen."""
+
+    def __init__(self, name, folder, executable, env, x):
+        self.name, self.folder, self.env, self.x = name, folder, env, x
+        self.data = os.path.join(folder, 'Data')
+        self.executable = os.path.join(folder, 'quillmere')
+        # The program finds its library beside its resolved executable, so a link to the binary would not do.
+        try:
+            os.link(executable, self.executable)
+        except OSError:
+            shutil.copy2(executable, self.executable)
+        self.runtime = tempfile.mkdtemp(prefix='quillmere-runtime-')  # its own single-instance lock
+        os.chmod(self.runtime, 0o700)
+        self.process = None
+        self.app = None
+        self.messages = []  # the texts of the boxes this program showed, in order
+
+    def start(self):
+        with open(os.path.join(self.folder, 'program.log'), 'wb') as log:
+            self.process = subprocess.Popen([self.executable], env=dict(self.env, XDG_RUNTIME_DIR=self.runtime),
+                                            cwd=self.folder, stdout=log, stderr=log, start_new_session=True)
+
+    def stop(self):
+        end_group(self.process)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def attach(self):
+        """Waits for the window on the accessibility bus and on X, then moves it to its own part of the screen."""
+        def application():
+            self.check_running()
+            desktop = pyatspi.Registry.getDesktop(0)
+            for index in range(desktop.childCount):
+                app = desktop.getChildAtIndex(index)
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            return None
+        self.app = wait_for(application, 30, f'program {self.name} on the accessibility bus')
+        window = wait_for(lambda: self.xdotool('search', '--onlyvisible', '--pid', str(self.process.pid)).split(),
+                          30, f'the window of program {self.name}')[0]
+        self.xdotool('windowmove', '--sync', window, str(self.x), '0')
+        self.tree = wait_for(lambda: find(self.app, 'tree', TREE_NAME), 30, f'the tree of program {self.name}')
+        self.editor = wait_for(lambda: find(self.app, 'text', EDITOR_NAME), 30, f'the editor of program {self.name}')
+        wait_for(lambda: centre(self.tree)[0] >= self.x, 10, f'the window of program {self.name} to move')
+
+    def check_running(self):
+        if self.process.poll() is not None:
+            raise DriveError(f'program {self.name} ended with {self.process.returncode}')
+
+    def xdotool(self, *args):
+        done = subprocess.run(['xdotool', *args], env=self.env, capture_output=True, text=True, check=False)
+        if done.returncode != 0 and args[0] != 'search':
+            raise DriveError(f'xdotool {" ".join(args)} failed: {done.stderr.strip()}')
+        return done.stdout
+
+    def open_boxes(self):
+        boxes = []
+        for index in range(self.app.childCount):
+            window = self.app.getChildAtIndex(index)
+            if window is not None and window.getRoleName() in ('alert', 'dialog') \
+                    and window.getState().contains(pyatspi.STATE_SHOWING):
+                boxes.append(window)
+        return boxes
+
+    def dismiss_boxes(self):
+        """Reads and closes, with a real click on its first button, each message box the program shows, as a user
+        would before going on. Returns the texts."""
+        texts = []
+        for _ in range(5):
+            boxes = self.open_boxes()
+            if not boxes:
+                break
+            box = boxes[0]
+            text = ' '.join(node.name for node in walk(box) if node.getRoleName() == 'label' and node.name)
+            texts.append(text)
+            button = next(node for node in walk(box) if node.getRoleName() == 'push button')
+            x, y = centre(button)
+            self.xdotool('mousemove', str(x), str(y), 'click', '1')
+            print(f'program {self.name} showed the box: {text}', flush=True)
+            wait_for(lambda: len(self.open_boxes()) < len(boxes), 5, f'the box {text!r} of program {self.name} to close')
+        self.messages += texts
+        return texts
+
+    def editor_text(self):
+        return self.editor.queryText().getText(0, -1)
+
+    def open_note(self, name):
+        """Clicks the note's row, as a user opens a note, and waits until the editor shows the note's text."""
+        self.check_running()
+        self.dismiss_boxes()
+        row = wait_for(lambda: find(self.tree, 'table cell', name), 10, f'row {name!r} in program {self.name}')
+        x, y = centre(row)
+        self.xdotool('mousemove', str(x), str(y), 'click', '1')
+        path = os.path.join(self.data, name)
+        wait_for(lambda: self.editor_text() == note_text(path), 10,
+                 f'program {self.name} to show {name} after a click on its row')
+
+    def click_editor(self):
+        """A plain click into the editor's text area, with the caret then put at the end of the text."""
+        self.check_running()
+        self.dismiss_boxes()
+        x, y = centre(self.editor)
+        self.xdotool('mousemove', str(x), str(y), 'click', '1', 'key', 'ctrl+End')
+
+    def type_at_end(self, word):
+        """Types ' word' at the end of the text with real keys; True once the editor shows it, False when the
+        editor did not take it (the keys were refused)."""
+        self.click_editor()
+        self.xdotool('type', '--delay', '20', ' ' + word)
+        try:
+            wait_for(lambda: word in self.editor_text(), 3, f'{word} in the editor of program {self.name}')
+            return True
+        except DriveError:
+            return False
