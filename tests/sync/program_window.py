@@ -147,6 +147,10 @@ class ProgramSide:
         self.messages += texts
         return texts
 
+    def row_names(self):
+        """The names of the tree's rows as shown (those of closed folders are not shown)."""
+        return {node.name for node in walk(self.tree) if node.getRoleName() == 'table cell'}
+
     def editor_text(self):
         return self.editor.queryText().getText(0, -1)
 
