@@ -3,7 +3,8 @@
 real keys on one X display: what one side types must reach the other side's window, and nothing typed on either
 side may be lost, even when both type into the same note at the same time.
 
-usage: sync_peers_test.py PROGRAM      exit 0: passed, 1: a check failed, 77: syncthing is not installed"""
+usage: sync_peers_test.py PROGRAM      exit 0: passed, 1: a check failed, 77: syncthing is not installed
+(from a build: ctest -L sync --output-on-failure; on a failure the two libraries are kept for a look)"""
 import os
 import shutil
 import signal

@@ -18,6 +18,7 @@ FOLDER_ID = 'library'
 API_KEY = 'quillmere-sync-test-key'
 # The folder marker Syncthing looks for before it touches a folder, and its own temporary files while it pulls.
 MARKER = '.stfolder'
+EVENT_KINDS = 'LocalIndexUpdated,ItemFinished'
 SYNCTHING_TEMPORARY = re.compile(r'^\.syncthing\..*\.tmp$|^~syncthing~.*\.tmp$')
 
 CONFIG = """<configuration version="36">
@@ -29,6 +30,7 @@ CONFIG = """<configuration version="36">
         <minDiskFree unit="%">0</minDiskFree>
         <markerName>{marker}</markerName>
         <maxConflicts>-1</maxConflicts>
+        <pullerPauseS>1</pullerPauseS>
     </folder>
     <device id="{own_id}" name="{own_name}" compression="metadata">
         <address>dynamic</address>
@@ -152,16 +154,22 @@ class Peer:
         status = self.rest(f'/rest/db/status?folder={FOLDER_ID}')
         return status['sequence'], status['globalFiles'], status['globalBytes']
 
+    def events_since(self, last, wait_s):
+        return self.rest(f'/rest/events?events={EVENT_KINDS}&since={last}&timeout={wait_s}', timeout=wait_s + 10) or []
+
     def follow_events(self):
         """Records, on a thread, what this side announced (LocalIndexUpdated) and pulled (ItemFinished)."""
-        last = 0
+        # A filtered request gets a subscription of its own that holds only what comes after its first
+        # request, so that request is made here, before this returns.
+        first = self.events_since(0, 0)
+        self.events += [(event['type'], event.get('data') or {}) for event in first]
+        last = max((event['id'] for event in first), default=0)
 
         def loop():
             nonlocal last
             while not self._events_stop.is_set():
                 try:
-                    batch = self.rest(f'/rest/events?events=LocalIndexUpdated,ItemFinished&since={last}&timeout=1',
-                                      timeout=10) or []
+                    batch = self.events_since(last, 1)
                 except (OSError, ValueError, http.client.HTTPException):
                     if self._events_stop.is_set() or self.process.poll() is not None:
                         return
@@ -207,10 +215,9 @@ class SyncthingPair:
                 peer.start()
             for peer in (self.a, self.b):
                 poll(peer.answers, 60, f'the REST API of Syncthing side {peer.name}')
+                peer.follow_events()  # before the sides meet, so the first exchange is seen too
             poll(lambda: self.a.connected_to(self.b) and self.b.connected_to(self.a), 60,
                  'the two Syncthing sides to connect')
-            for peer in (self.a, self.b):
-                peer.follow_events()
         except BaseException:
             self.__exit__(None, None, None)
             raise
