@@ -3,12 +3,12 @@ keys typed through XTEST into the window under the pointer. The AT-SPI bus must 
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 
 import pyatspi
 
 from realwindow.session import end_group
+from syncthing_pair import end_with_the_test
 
 EDITOR_NAME = '笔记编辑区'  # the editor's accessible name
 TREE_NAME = '目录树'
@@ -76,8 +76,10 @@ class ProgramSide:
             os.link(executable, self.executable)
         except OSError:
             shutil.copy2(executable, self.executable)
-        self.runtime = tempfile.mkdtemp(prefix='quillmere-runtime-')  # its own single-instance lock
-        os.chmod(self.runtime, 0o700)
+        # Its own runtime folder, so its single-instance lock is its own; beside the program folder, so the
+        # test's one folder holds everything it made.
+        self.runtime = folder + '-runtime'
+        os.mkdir(self.runtime, 0o700)
         self.process = None
         self.app = None
         self.messages = []  # the texts of the boxes this program showed, in order
@@ -85,7 +87,8 @@ class ProgramSide:
     def start(self):
         with open(os.path.join(self.folder, 'program.log'), 'wb') as log:
             self.process = subprocess.Popen([self.executable], env=dict(self.env, XDG_RUNTIME_DIR=self.runtime),
-                                            cwd=self.folder, stdout=log, stderr=log, start_new_session=True)
+                                            cwd=self.folder, stdout=log, stderr=log, start_new_session=True,
+                                            preexec_fn=end_with_the_test)
 
     def stop(self):
         end_group(self.process)

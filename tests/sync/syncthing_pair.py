@@ -1,10 +1,12 @@
 """Two Syncthing instances on this machine that keep two library folders in step: loopback only, nothing
 announced, relayed or reported, each with its own home, and both ended by process group however the test ends.
 Waits ask the REST API whether both sides are in sync instead of sleeping."""
+import ctypes
 import http.client
 import json
 import os
 import re
+import signal
 import socket
 import subprocess
 import threading
@@ -61,6 +63,15 @@ CONFIG = """<configuration version="36">
 """
 
 
+PR_SET_PDEATHSIG = 1
+
+
+def end_with_the_test():
+    """Run in a child before it starts: the kernel kills it should the test itself be killed outright (a
+    timeout's SIGKILL), when no clean-up of ours can run."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class SyncError(RuntimeError):
     pass
 
@@ -99,11 +110,15 @@ class Peer:
                                      marker=MARKER))
 
     def start(self):
-        env = dict(os.environ, STNOUPGRADE='1', STNORESTART='1', STNODEFAULTFOLDER='1', HOME=self.home)
+        # STMONITORED tells Syncthing that a monitor process already watches it, so it starts none of its
+        # own: the process started here is the one that serves, and it dies with the test.
+        env = dict(os.environ, STNOUPGRADE='1', STNORESTART='1', STNODEFAULTFOLDER='1', STMONITORED='1',
+                   HOME=self.home)
         with open(os.path.join(self.home, 'syncthing.log'), 'wb') as log:
             self.process = subprocess.Popen(['syncthing', 'serve', f'--home={self.home}', '--no-browser',
                                              '--no-restart', '--no-upgrade'],
-                                            env=env, stdout=log, stderr=log, start_new_session=True)
+                                            env=env, stdout=log, stderr=log, start_new_session=True,
+                                            preexec_fn=end_with_the_test)
 
     def stop(self):
         self._events_stop.set()
