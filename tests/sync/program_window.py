@@ -12,6 +12,7 @@ from syncthing_pair import end_with_the_test
 
 EDITOR_NAME = '笔记编辑区'  # the editor's accessible name
 TREE_NAME = '目录树'
+STATUS_BAR_NAME = '状态栏'
 
 
 class DriveError(RuntimeError):
@@ -157,16 +158,31 @@ class ProgramSide:
     def editor_text(self):
         return self.editor.queryText().getText(0, -1)
 
-    def open_note(self, name):
-        """Clicks the note's row, as a user opens a note, and waits until the editor shows the note's text."""
-        self.check_running()
-        self.dismiss_boxes()
-        row = wait_for(lambda: find(self.tree, 'table cell', name), 10, f'row {name!r} in program {self.name}')
-        x, y = centre(row)
-        self.xdotool('mousemove', str(x), str(y), 'click', '1')
+    def status_texts(self):
+        bar = find(self.app, 'status bar', STATUS_BAR_NAME)
+        return [node.name for node in walk(bar) if node.getRoleName() == 'label'] if bar else []
+
+    def shows_note(self, name):
+        """The status bar names the note and the editor holds its text as it is on disk now."""
         path = os.path.join(self.data, name)
-        wait_for(lambda: self.editor_text() == note_text(path), 10,
-                 f'program {self.name} to show {name} after a click on its row')
+        return path in self.status_texts() and self.editor_text() == note_text(path)
+
+    def open_note(self, name):
+        """Clicks the note's row, as a user opens a note, and waits until the window shows that note. The click
+        is made again should the row have moved under the pointer (the tree may follow a change on disk)."""
+        for attempt in range(3):
+            self.check_running()
+            self.dismiss_boxes()
+            row = wait_for(lambda: find(self.tree, 'table cell', name), 10, f'row {name!r} in program {self.name}')
+            x, y = centre(row)
+            self.xdotool('mousemove', str(x), str(y), 'click', '1')
+            try:
+                wait_for(lambda: self.shows_note(name), 5, 'the note')
+                return
+            except DriveError:
+                pass
+        raise DriveError(f'program {self.name} did not show {name} after three clicks on its row; the status bar '
+                         f'shows {self.status_texts()}, the editor {self.editor_text()!r}')
 
     def click_editor(self):
         """A plain click into the editor's text area, with the caret then put at the end of the text."""
