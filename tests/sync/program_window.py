@@ -83,7 +83,6 @@ class ProgramSide:
         os.mkdir(self.runtime, 0o700)
         self.process = None
         self.app = None
-        self.messages = []  # the texts of the boxes this program showed, in order
 
     def start(self):
         with open(os.path.join(self.folder, 'program.log'), 'wb') as log:
@@ -92,8 +91,17 @@ class ProgramSide:
                                             preexec_fn=end_with_the_test)
 
     def stop(self):
+        """Ends the program as a session's end would (SIGTERM, a kill after a grace time)."""
+        running = self.process is not None and self.process.poll() is None
         end_group(self.process)
         shutil.rmtree(self.runtime, ignore_errors=True)
+        if running and self.process.returncode != 0:
+            print(f'note: program {self.name} ended with {self.process.returncode} when told to end; the end of '
+                  f'its output:\n{self.log_tail()}', flush=True)
+
+    def log_tail(self, lines=20):
+        with open(os.path.join(self.folder, 'program.log'), errors='replace') as file:
+            return ''.join(file.readlines()[-lines:])
 
     def attach(self):
         """Waits for the window on the accessibility bus and on X, then moves it to its own part of the screen."""
@@ -148,7 +156,6 @@ class ProgramSide:
             self.xdotool('mousemove', str(x), str(y), 'click', '1')
             print(f'program {self.name} showed the box: {text}', flush=True)
             wait_for(lambda: len(self.open_boxes()) < len(boxes), 5, f'the box {text!r} of program {self.name} to close')
-        self.messages += texts
         return texts
 
     def row_names(self):

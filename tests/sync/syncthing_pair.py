@@ -14,7 +14,7 @@ import time
 import urllib.error
 import urllib.request
 
-from realwindow.session import end_group
+from realwindow.session import StartError, end_group, wait_until
 
 FOLDER_ID = 'library'
 API_KEY = 'quillmere-sync-test-key'
@@ -206,15 +206,6 @@ class Peer:
                 if kind == 'ItemFinished' and data.get('type') == 'file' and data.get('action') == 'update'}
 
 
-def poll(condition, timeout, what, interval=0.2):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(interval)
-    raise SyncError(f'timed out after {timeout} s waiting for {what}')
-
-
 class SyncthingPair:
     """with SyncthingPair(work, data_a, data_b) as pair: both sides run and see each other."""
 
@@ -229,10 +220,10 @@ class SyncthingPair:
             for peer in (self.a, self.b):
                 peer.start()
             for peer in (self.a, self.b):
-                poll(peer.answers, 60, f'the REST API of Syncthing side {peer.name}')
+                wait_until(peer.answers, 60, f'the REST API of Syncthing side {peer.name}')
                 peer.follow_events()  # before the sides meet, so the first exchange is seen too
-            poll(lambda: self.a.connected_to(self.b) and self.b.connected_to(self.a), 60,
-                 'the two Syncthing sides to connect')
+            wait_until(lambda: self.a.connected_to(self.b) and self.b.connected_to(self.a), 60,
+                       'the two Syncthing sides to connect')
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -251,8 +242,8 @@ class SyncthingPair:
                 peer.scan()
             left = max(1.0, deadline - time.monotonic())
             try:
-                poll(lambda: self.a.settled_with(self.b) and self.b.settled_with(self.a), left, 'sync')
-            except SyncError:
+                wait_until(lambda: self.a.settled_with(self.b) and self.b.settled_with(self.a), left, 'sync')
+            except StartError:
                 break
             before = (self.a.sequence(), self.b.sequence())
             for peer in (self.a, self.b):
