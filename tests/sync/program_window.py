@@ -85,8 +85,14 @@ class ProgramSide:
         self.app = None
 
     def start(self):
+        env = dict(self.env, XDG_RUNTIME_DIR=self.runtime)
+        if 'ASAN_OPTIONS' in env:
+            # A build with AddressSanitizer: xkbcommon, which Qt's X connection uses, gives strndup a bounded name
+            # with no NUL after it. That is valid C, but strict string checks take it for an overflow and end
+            # the program before its window opens.
+            env['ASAN_OPTIONS'] += ':strict_string_checks=0'
         with open(os.path.join(self.folder, 'program.log'), 'wb') as log:
-            self.process = subprocess.Popen([self.executable], env=dict(self.env, XDG_RUNTIME_DIR=self.runtime),
+            self.process = subprocess.Popen([self.executable], env=env,
                                             cwd=self.folder, stdout=log, stderr=log, start_new_session=True,
                                             preexec_fn=end_with_the_test)
 
