@@ -161,7 +161,8 @@ class ProgramSide:
             x, y = centre(button)
             self.xdotool('mousemove', str(x), str(y), 'click', '1')
             print(f'program {self.name} showed the box: {text}', flush=True)
-            wait_for(lambda: len(self.open_boxes()) < len(boxes), 5, f'the box {text!r} of program {self.name} to close')
+            wait_for(lambda: len(self.open_boxes()) < len(boxes), 5,
+                     f'the box {text!r} of program {self.name} to close')
         return texts
 
     def row_names(self):
@@ -183,7 +184,7 @@ class ProgramSide:
     def open_note(self, name):
         """Clicks the note's row, as a user opens a note, and waits until the window shows that note. The click
         is made again should the row have moved under the pointer (the tree may follow a change on disk)."""
-        for attempt in range(3):
+        for _ in range(3):
             self.check_running()
             self.dismiss_boxes()
             row = wait_for(lambda: find(self.tree, 'table cell', name), 10, f'row {name!r} in program {self.name}')

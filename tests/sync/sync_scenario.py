@@ -87,7 +87,8 @@ class Scenario:
         reader_path = os.path.join(reader.data, note)
         last = markers[-1]
         try:
-            wait_for(lambda: last in note_text(reader_path), ARRIVE_WITHIN_S, f'{last} on the disk of side {reader.name}')
+            wait_for(lambda: last in note_text(reader_path), ARRIVE_WITHIN_S,
+                     f'{last} on the disk of side {reader.name}')
         except DriveError:
             self.checks.fail(f'{last!r}, typed into {note} in program {writer.name}, never reached the disk of side '
                              f'{reader.name} (Syncthing did not carry it over within {ARRIVE_WITHIN_S:.0f} s)')
