@@ -30,6 +30,7 @@ class NoteEditor;
 class NoteSession;
 class PascalLexer;
 class FullTextPanel;
+class TreeWatcher;
 
 // What the window takes from outside, so tests can place the library anywhere, script the boxes, record
 // the hand-offs and fix the date.
@@ -150,6 +151,7 @@ private:
     NoteEditor *SynMemo1 = nullptr;
     PascalLexer *SynPasSyn1 = nullptr;
     LibraryModel *m_model = nullptr;
+    TreeWatcher *m_treeWatcher = nullptr; // the tree follows folders other programs change
     std::unique_ptr<NoteSession> m_session;
     FullTextPanel *m_fullTextPanel = nullptr;
 
