@@ -75,7 +75,7 @@ TreeWatcher::Watch TreeWatcher::watch(NodeIndex folder)
         if (wd >= 0)
             return {wd, folder};
         // FIXME: a path longer than PATH_MAX cannot be watched; its folder is listed on activation instead.
-        if (errno != ENOSPC && errno != ENAMETOOLONG && errno != ENOMEM)
+        if (errno != ENOSPC && errno != ENOMEM)
             return {m_nextUnwatchedKey--, folder};
     }
     reportLimitOnce();
