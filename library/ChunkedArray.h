@@ -77,6 +77,9 @@ public:
             addChunk();
     }
 
+    // Drops the elements from count on; keeps the chunks.
+    void truncate(std::size_t count) { m_size = std::min(m_size, count); }
+
     // Keeps the chunks for the next filling.
     void clear() { m_size = 0; }
 

@@ -23,10 +23,15 @@ LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFol
 
 LibraryTree buildLibraryTreeTop(const QString &dataRoot)
 {
+    return buildTreeLevels(dataRoot, 2);
+}
+
+LibraryTree buildTreeLevels(const QString &folder, int levels)
+{
     LibraryTree tree;
     const FolderVisited noCallback; // the scanner keeps a reference
-    FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, noCallback, 2);
-    scanner.scan(base::encodeFileName(dataRoot), NoNode);
+    FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, noCallback, levels);
+    scanner.scan(base::encodeFileName(folder), NoNode);
     return tree;
 }
 

@@ -51,6 +51,9 @@ LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFol
 // link before it also reaches keeps its content here; the whole scan shows that folder under the first link
 // only.
 LibraryTree buildLibraryTreeTop(const QString &dataRoot);
+// The first levels of folder's tree as buildLibraryTree scans it; the folders of the last level come without
+// children, but with their icons and expand marks.
+LibraryTree buildTreeLevels(const QString &folder, int levels);
 
 // Walks dataRoot as buildLibraryTree scans it (the same skip rules, the same order, a fresh listing) and hands
 // each note to visit in the tree's pre-order, until visit says Stop. Only folders become nodes of folders, so

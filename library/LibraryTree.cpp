@@ -118,6 +118,8 @@ void LibraryTree::clear()
     m_openGroups.clear();
     m_topLevel.clear();
     m_names.clear();
+    m_wastedNameChars = 0;
+    m_wastedChildren = 0;
 }
 
 void LibraryTree::reserve(std::size_t nodes, std::size_t nameChars)

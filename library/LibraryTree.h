@@ -57,6 +57,19 @@ public:
     void clear();
     void reserve(std::size_t nodes, std::size_t nameChars);
 
+    // Editing a built tree in place, when one folder's listing changed on disk (LibraryTreeEdits.cpp). The
+    // tree stays in pre-order: every node at or after the place of an edit moves by the number of nodes added
+    // or removed, and any index kept elsewhere must move the same way.
+    //
+    // Inserts part's nodes as children of parent (NoNode: the top level) at row, part's top level in its
+    // order, and below them their subtrees. Returns the index the first of them now has (the others follow in
+    // part's pre-order), or NoNode when part is empty.
+    NodeIndex insertChildren(NodeIndex parent, std::int32_t row, const LibraryTree &part);
+    // Removes count children of parent from row on, with everything below them. Returns how many nodes went.
+    NodeIndex removeChildren(NodeIndex parent, std::int32_t row, std::int32_t count);
+    // The index after the node's whole subtree: its next sibling, or its nearest ancestor's, or size().
+    NodeIndex subtreeEnd(NodeIndex node) const;
+
     // Bytes held beyond the names themselves, for the memory figure of the benchmarks.
     std::size_t overheadBytes() const;
 
@@ -83,6 +96,14 @@ private:
     bool canTakeChild(NodeIndex parent) const;
     void closeGroupsAbove(NodeIndex parent);
     void closeGroup(NodeIndex node);
+    void closeAllGroups();
+    NodeIndex childOrEnd(NodeIndex parent, std::int32_t row) const;
+    void openGap(NodeIndex at, NodeIndex count);
+    void closeGap(NodeIndex at, NodeIndex count);
+    void shiftIndexes(NodeIndex from, NodeIndex by);
+    void placeChildren(NodeIndex parent, std::int32_t row, const std::vector<NodeIndex> &added);
+    void dropChildren(NodeIndex parent, std::int32_t row, std::int32_t count);
+    void compactIfWasteful();
 
     ChunkedArray<Node, 12> m_nodes;     // 96 KiB chunks
     ChunkedArray<char16_t, 16> m_names; // 128 KiB chunks, each name in one piece
@@ -90,6 +111,10 @@ private:
     std::vector<NodeIndex> m_pending;
     std::vector<NodeIndex> m_openGroups; // nodes whose children are still in m_pending, outermost first
     std::vector<NodeIndex> m_topLevel;
+    // Left behind by edits: names of removed nodes, and child groups that were replaced or removed. Reclaimed
+    // when they outgrow what is in use.
+    std::size_t m_wastedNameChars = 0;
+    std::size_t m_wastedChildren = 0;
 };
 
 } // namespace library

@@ -9,6 +9,14 @@ namespace ui {
 using library::NodeIndex;
 using library::NoNode;
 
+namespace {
+
+// An index's internal id: the node in the low half, the number of edits made before it in the high half.
+constexpr int EditShift = 32;
+constexpr quintptr NodeMask = 0xFFFFFFFFu;
+
+} // namespace
+
 void LibraryModel::setTree(library::LibraryTree tree)
 {
     beginResetModel();
@@ -16,16 +24,90 @@ void LibraryModel::setTree(library::LibraryTree tree)
     endResetModel();
 }
 
+QModelIndex LibraryModel::makeIndex(int row, NodeIndex node) const
+{
+    static_assert(sizeof(quintptr) >= 8, "the internal id holds a node and an edit number");
+    return createIndex(row, 0, (quintptr(m_edits) << EditShift) | quintptr(quint32(node)));
+}
+
 QModelIndex LibraryModel::indexOf(NodeIndex node) const
 {
     if (node == NoNode || node >= m_tree.size())
         return {};
-    return createIndex(m_tree.row(node), 0, quintptr(node));
+    return makeIndex(m_tree.row(node), node);
 }
 
 NodeIndex LibraryModel::nodeAt(const QModelIndex &index) const
 {
-    return index.isValid() ? NodeIndex(index.internalId()) : NoNode;
+    return index.isValid() ? NodeIndex(quint32(index.internalId() & NodeMask)) : NoNode;
+}
+
+void LibraryModel::followFolder(NodeIndex folder, const QString &path)
+{
+    library::followFolder(m_tree, folder, path, *this);
+}
+
+// Each edit gets its number before Qt is told, so the parent index Qt passes on, and every index made while
+// Qt collects the kept indexes it moves itself, already carry it.
+void LibraryModel::startEdit(NodeIndex parent, std::int32_t row)
+{
+    ++m_edits;
+    m_editParent = parent;
+    m_editRow = row;
+}
+
+void LibraryModel::aboutToRemove(NodeIndex parent, std::int32_t row, std::int32_t count)
+{
+    startEdit(parent, row);
+    beginRemoveRows(indexOf(parent), row, row + count - 1);
+}
+
+void LibraryModel::removed(NodeIndex, NodeIndex first, NodeIndex count)
+{
+    moveKeptIndexes([first, count](NodeIndex node) {
+        return node < first ? node : node >= first + count ? node - count : NoNode;
+    });
+    endRemoveRows();
+    emit nodesRemoved(first, count);
+}
+
+void LibraryModel::aboutToInsert(NodeIndex parent, std::int32_t row, std::int32_t count)
+{
+    startEdit(parent, row);
+    beginInsertRows(indexOf(parent), row, row + count - 1);
+}
+
+void LibraryModel::inserted(NodeIndex, NodeIndex first, NodeIndex count)
+{
+    moveKeptIndexes([first, count](NodeIndex node) { return node < first ? node : node + count; });
+    endInsertRows();
+    emit nodesInserted(first, count);
+}
+
+void LibraryModel::iconChanged(NodeIndex node)
+{
+    const QModelIndex index = indexOf(node);
+    emit dataChanged(index, index, {Qt::DecorationRole});
+}
+
+// Called between an edit of the tree and Qt's end of it. Every index views keep still names its node by the
+// number it had before (newNode gives the number it has now, or NoNode for a removed one) and carries an
+// older edit number. Qt itself moves the kept indexes of the edited parent's later rows and drops those of
+// removed subtrees; all the others are made anew here, so that they compare equal to indexes made now.
+void LibraryModel::moveKeptIndexes(const std::function<NodeIndex(NodeIndex)> &newNode)
+{
+    const QModelIndexList kept = persistentIndexList();
+    QModelIndexList from;
+    QModelIndexList to;
+    for (const QModelIndex &index : kept) {
+        const NodeIndex node = newNode(nodeAt(index));
+        if (node == NoNode || node >= m_tree.size()
+            || (m_tree.parent(node) == m_editParent && index.row() >= m_editRow))
+            continue;
+        from << index;
+        to << makeIndex(m_tree.row(node), node);
+    }
+    changePersistentIndexList(from, to);
 }
 
 QModelIndex LibraryModel::index(int row, int column, const QModelIndex &parent) const
@@ -34,7 +116,7 @@ QModelIndex LibraryModel::index(int row, int column, const QModelIndex &parent) 
         return {};
     const NodeIndex parentNode = nodeAt(parent);
     const NodeIndex node = parentNode == NoNode ? m_tree.topLevel(row) : m_tree.child(parentNode, row);
-    return createIndex(row, 0, quintptr(node));
+    return makeIndex(row, node);
 }
 
 QModelIndex LibraryModel::parent(const QModelIndex &child) const

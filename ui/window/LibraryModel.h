@@ -1,20 +1,31 @@
 #pragma once
 
+#include "library/FolderFollow.h"
 #include "library/LibraryTree.h"
 
 #include <QAbstractItemModel>
+
+#include <functional>
 
 namespace ui {
 
 // Presents the flat library tree to TreeView1: one column, the entry names with their pictures. A model
 // index carries the node's absolute index, so index and node convert in constant time both ways.
-class LibraryModel : public QAbstractItemModel {
+//
+// One folder's rows can follow the disk without a reset. Rows inserted or removed there move the absolute
+// index of every later node, so the indexes views keep (expanded nodes, the selection, the current node) are
+// moved to their nodes' new numbers at each edit, and an index also carries the number of the edit it was
+// made after, so that no kept index from before an edit can be mistaken for one made after it.
+class LibraryModel : public QAbstractItemModel, private library::FolderFollower {
     Q_OBJECT
 public:
     using QAbstractItemModel::QAbstractItemModel;
 
     const library::LibraryTree &tree() const { return m_tree; }
     void setTree(library::LibraryTree tree);
+    // Brings the rows of folder (NoNode: the top level) in line with the folder at path on disk, in row
+    // insertions, removals and icon changes, keeping every other row and what the views keep about it.
+    void followFolder(library::NodeIndex folder, const QString &path);
 
     QModelIndex indexOf(library::NodeIndex node) const;
     library::NodeIndex nodeAt(const QModelIndex &index) const;
@@ -28,8 +39,28 @@ public:
     // The column's name, which screen readers announce although the view hides its header.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // After rows were inserted or removed: nodes first .. first + count - 1 are new or gone, and every later
+    // node moved up or down by count. For others that keep node indexes.
+    void nodesInserted(library::NodeIndex first, library::NodeIndex count);
+    void nodesRemoved(library::NodeIndex first, library::NodeIndex count);
+
 private:
+    QModelIndex makeIndex(int row, library::NodeIndex node) const;
+    void startEdit(library::NodeIndex parent, std::int32_t row);
+    void moveKeptIndexes(const std::function<library::NodeIndex(library::NodeIndex)> &newNode);
+
+    // FolderFollower
+    void aboutToRemove(library::NodeIndex parent, std::int32_t row, std::int32_t count) override;
+    void removed(library::NodeIndex parent, library::NodeIndex first, library::NodeIndex count) override;
+    void aboutToInsert(library::NodeIndex parent, std::int32_t row, std::int32_t count) override;
+    void inserted(library::NodeIndex parent, library::NodeIndex first, library::NodeIndex count) override;
+    void iconChanged(library::NodeIndex node) override;
+
     library::LibraryTree m_tree;
+    quint32 m_edits = 0;
+    library::NodeIndex m_editParent = library::NoNode;
+    std::int32_t m_editRow = 0;
 };
 
 } // namespace ui

@@ -133,6 +133,20 @@ void LibraryTreeView::updateGeometries()
     QTreeView::updateGeometries();
 }
 
+// Rows inserted or removed in one folder move the node numbers the model's indexes carry for every later
+// row, also outside that folder; the rows the view has laid out must be laid out again before they are used.
+void LibraryTreeView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    scheduleDelayedItemsLayout();
+    QTreeView::rowsInserted(parent, start, end);
+}
+
+void LibraryTreeView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    scheduleDelayedItemsLayout();
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 void LibraryTreeView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     const int sideways = horizontalScrollBar()->value();

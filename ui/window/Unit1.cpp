@@ -13,6 +13,7 @@
 #include "ui/look/Pictures.h"
 #include "ui/search/FullTextPanel.h"
 #include "ui/window/SearchBox.h"
+#include "ui/window/TreeWatcher.h"
 #include "base/FileNames.h"
 #include "ui/window/WindowLayout.h"
 
@@ -122,6 +123,7 @@ void TForm1::FormCreate()
     setWindowTitle(ProductName.toString() + Edit_SoftVer->text());
     m_dataRoot = m_services.dataRoot();
     m_session->setLibraryRoot(m_dataRoot);
+    m_treeWatcher = new TreeWatcher(*m_model, [this] { return m_dataRoot; }, this);
     showTreeTop();
     setItemCommandsToStartState();
 

@@ -32,6 +32,7 @@ class NoteSession;
 class PascalLexer;
 class FullTextPanel;
 class FindBar;
+class TreeWatcher;
 
 // What the window takes from outside, so tests can place the library anywhere, script the boxes, record
 // the hand-offs and fix the date.
@@ -157,6 +158,7 @@ private:
     NoteEditor *SynMemo1 = nullptr;
     PascalLexer *SynPasSyn1 = nullptr;
     LibraryModel *m_model = nullptr;
+    TreeWatcher *m_treeWatcher = nullptr; // the tree follows folders other programs change
     std::unique_ptr<NoteSession> m_session;
     FullTextPanel *m_fullTextPanel = nullptr;
     FindBar *m_findBar = nullptr; // find and replace in the note, under the editor
