@@ -325,7 +325,8 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     EXPECT_EQ(readBytes(note), ByteOrderMark + "zlocked") << "read again, the note is written again";
 }
 
-// Another program rewrote the note: its text is kept and the editor stops writing.
+// Another program rewrote the note: its text is kept, the editor's text goes to a conflict copy, and the editor
+// then shows their text and takes keys again (one undo brings the editor's own text back).
 TEST_F(NoteSessionTest, ExternalChangeIsNotOverwritten)
 {
     const QString note = noteWith("n.txt", ByteOrderMark + "mine");
@@ -339,12 +340,18 @@ TEST_F(NoteSessionTest, ExternalChangeIsNotOverwritten)
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
     ASSERT_EQ(failures.count(), 1);
     EXPECT_TRUE(failures.at(0).at(0).toString().contains(QStringLiteral("其他程序修改")));
-    EXPECT_TRUE(editor.isReadOnly());
-    EXPECT_EQ(editor.text(), "xmine") << "the text stays visible";
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(path(copies.first())), ByteOrderMark + "xmine");
+    EXPECT_EQ(editor.text(), "theirs") << "the editor shows the note as the other program left it";
+    EXPECT_FALSE(editor.isReadOnly());
 
+    editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     QTest::keyClick(&editor, Qt::Key_Y);
-    EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
-    EXPECT_GE(refusals.count(), 1);
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "theirsy") << "a key after it edits their text";
+    editor.undo();
+    editor.undo();
+    EXPECT_EQ(editor.text(), "xmine") << "one undo step before the key brings the editor's text back";
 }
 
 TEST_F(NoteSessionTest, DeletedNoteIsNotCreatedAgain)
@@ -517,8 +524,13 @@ TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsTe
     EXPECT_EQ(readBytes(path(copies.first())), ByteOrderMark + "x" + body) << "the copy keeps the note's own breaks";
     ASSERT_EQ(failures.count(), 1);
     EXPECT_EQ(failures.at(0).at(0).toString(), (GetParam().removes ? RemovedBox : ChangedBox).arg(copies.first()));
-    EXPECT_TRUE(editor.isReadOnly());
-    EXPECT_TRUE(editor.text().startsWith(QStringLiteral("xa "))) << "the editor keeps its text";
+    if (GetParam().removes) {
+        EXPECT_TRUE(editor.isReadOnly());
+        EXPECT_TRUE(editor.text().startsWith(QStringLiteral("xa "))) << "the editor keeps its text";
+    } else {
+        EXPECT_FALSE(editor.isReadOnly());
+        EXPECT_EQ(editor.text(), "their save") << "the editor shows the note once the copy holds its text";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
@@ -961,7 +973,7 @@ TEST_F(NoteSessionTest, AChangeDuringOurWriteWaitsForItsOutcome)
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_TRUE(SameBytes(ByteOrderMark + "a" + body, readBytes(path(copies.first()))));
-    EXPECT_TRUE(editor.text().startsWith("aa large note"));
+    EXPECT_EQ(editor.text(), "theirs") << "their text is shown once ours is safe in the copy";
 }
 
 // A key is down (the text changed, the release that writes it still to come) when another program saves: the

@@ -108,4 +108,16 @@ void WidgetDialogs::error(const QString &text)
     showBox(m_parent, QMessageBox::Critical, BoxCaption, errorBoxText(text), QMessageBox::Ok);
 }
 
+// Shown beside the window without activating it: the editor keeps the keyboard, the box stays until closed.
+void WidgetDialogs::errorWhileTyping(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Critical, BoxCaption, errorBoxText(text), QMessageBox::Ok,
+                                m_parent);
+    keepCaptionWhole(*box);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 } // namespace ui

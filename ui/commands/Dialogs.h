@@ -20,6 +20,9 @@ public:
     virtual bool confirm(const QString &question) = 0;
     // Error box: caption "Quillmere", error icon, OK, showing errorBoxText(text).
     virtual void error(const QString &text) = 0;
+    // The same error box for a failure found while the user types (a refused or failed autosave): it must not
+    // take the keyboard, or the keys typed on after it appears would go to the box and be lost. Returns at once.
+    virtual void errorWhileTyping(const QString &text) { error(text); }
 };
 
 inline constexpr int InputMaxLength = 255;
@@ -36,6 +39,7 @@ public:
     void message(const QString &text) override;
     bool confirm(const QString &question) override;
     void error(const QString &text) override;
+    void errorWhileTyping(const QString &text) override;
 
 private:
     QWidget *m_parent;

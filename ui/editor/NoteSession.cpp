@@ -295,16 +295,30 @@ void NoteSession::applyOutcome(const notes::GuardedWrite &outcome, quint64 press
         m_writeFailed = false;
         m_lastFailure.clear();
     } else if (outcome.change != notes::OutsideChange::None) {
+        const KeptText kept = keepRefusedText(outcome.change);
         releaseNote();
-        reportFailure(keepRefusedText(outcome.change), pressAtStart);
+        if (kept.copied)
+            showTheirText();
+        reportFailure(kept.message, pressAtStart);
     } else {
         m_writeFailed = true;
         reportFailure(outcome.written.error(), pressAtStart);
     }
 }
 
+// Once the editor's text is safe in the conflict copy, the editor follows the note as the other program left
+// it (or, if it is gone, waits read-only for it to come back, as a sync tool's replace briefly removes it) and
+// takes keys again, as after any outside change: otherwise keys typed on in a shared note (two people
+// editing one note through a sync tool) would meet a read-only editor until the user clicked the note again.
+// One undo brings the editor's text back, as an ordinary edit.
+void NoteSession::showTheirText()
+{
+    m_disk.watch(m_path);
+    reloadNote();
+}
+
 // The editor's newest text goes to a conflict copy: it holds at least what the refused write carried.
-QString NoteSession::keepRefusedText(notes::OutsideChange change)
+NoteSession::KeptText NoteSession::keepRefusedText(notes::OutsideChange change)
 {
     const QString refusal = change == notes::OutsideChange::Removed
                                 ? QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。")
@@ -313,9 +327,10 @@ QString NoteSession::keepRefusedText(notes::OutsideChange change)
         notes::writeConflictCopy(m_path, m_libraryRoot, m_editor.characterPointer(), m_editor.textLength(), m_form,
                                  QDateTime::currentDateTime());
     if (!copy)
-        return refusal + QStringLiteral("编辑器中的内容另存失败: %1。请先用\"复制\"保存编辑器中的内容").arg(copy.error());
+        return {refusal + QStringLiteral("编辑器中的内容另存失败: %1。请先用\"复制\"保存编辑器中的内容").arg(copy.error())};
     const QString name = copy->mid(copy->lastIndexOf(u'/') + 1);
-    return refusal + QStringLiteral("编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看").arg(base::shownFileName(name));
+    return {refusal + QStringLiteral("编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看").arg(base::shownFileName(name)),
+            true};
 }
 
 // One box per press: a write that fails exactly as the previous one, with no press since that one started,

@@ -111,7 +111,12 @@ private:
     void finishStaging();
     void finishBackgroundWrite();
     void applyOutcome(const notes::GuardedWrite &outcome, quint64 pressAtStart);
-    QString keepRefusedText(notes::OutsideChange change);
+    struct KeptText {
+        QString message; // for the error box
+        bool copied = false;
+    };
+    KeptText keepRefusedText(notes::OutsideChange change);
+    void showTheirText();
     void reportFailure(const QString &message, quint64 pressAtStart);
 
     NoteEditor &m_editor;

@@ -142,4 +142,11 @@ void DialogsUntilShutdown::error(const QString &text)
     std::fprintf(stderr, "Quillmere: %s\n", errorBoxText(text).toLocal8Bit().constData());
 }
 
+void DialogsUntilShutdown::errorWhileTyping(const QString &text)
+{
+    if (!m_ended)
+        return m_boxes->errorWhileTyping(text);
+    error(text);
+}
+
 } // namespace ui

@@ -42,6 +42,7 @@ public:
     void message(const QString &text) override;
     bool confirm(const QString &question) override;
     void error(const QString &text) override;
+    void errorWhileTyping(const QString &text) override;
 
 private:
     std::shared_ptr<Dialogs> m_boxes;

@@ -345,9 +345,10 @@ void TForm1::wireEvents()
     connect(SynMemo1, &NoteEditor::mouseReleased, this, &TForm1::SynMemo1MouseUp);
     connect(ComboBox1, &SearchBox::doubleClicked, this, &TForm1::ComboBox1DblClick);
     connect(ComboBox1, &SearchBox::keyDown, this, &TForm1::ComboBox1KeyDown);
-    const auto showError = [this](const QString &message) { m_services.dialogs->error(message); };
-    connect(m_session.get(), &NoteSession::writeFailed, this, showError);
-    connect(m_session.get(), &NoteSession::readRefused, this, showError);
+    connect(m_session.get(), &NoteSession::writeFailed, this,
+            [this](const QString &message) { m_services.dialogs->errorWhileTyping(message); });
+    connect(m_session.get(), &NoteSession::readRefused, this,
+            [this](const QString &message) { m_services.dialogs->error(message); });
     connect(m_session.get(), &NoteSession::editRefused, this, [this] {
         m_statusPanels[0]->setText(m_session->readFailed() ? failedReadHint(*m_session) : ReadOnlyHint);
     });
