@@ -1,5 +1,6 @@
 #include "support/Bytes.h"
 #include "support/Printers.h"
+#include "ShownEditorTest.h"
 
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
@@ -20,18 +21,8 @@ using testsupport::writeBytes;
 using ui::NoteEditor;
 using ui::NoteSession;
 
-// A shown editor whose every key and mouse release autosaves, as the window wires it.
-class LegacyNoteSession : public ::testing::Test {
+class LegacyNoteSession : public ShownEditorTest {
 protected:
-    LegacyNoteSession()
-    {
-        editor.resize(640, 400);
-        editor.show();
-        if (!QTest::qWaitForWindowExposed(&editor))
-            ADD_FAILURE() << "editor not exposed";
-        QObject::connect(&editor, &NoteEditor::keyReleased, &session, &NoteSession::autosave);
-        QObject::connect(&editor, &NoteEditor::mouseReleased, &session, &NoteSession::autosave);
-    }
 
     QString note(const QString &name, const QByteArray &bytes)
     {
@@ -43,10 +34,6 @@ protected:
         session.setCurrentPath(path);
         return session.loadCurrentNote();
     }
-
-    QTemporaryDir dir;
-    NoteEditor editor;
-    NoteSession session{editor};
 };
 
 struct OpenCase {

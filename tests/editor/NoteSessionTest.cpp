@@ -1,5 +1,6 @@
 #include "support/Bytes.h"
 #include "support/Printers.h"
+#include "ShownEditorTest.h"
 
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
@@ -44,18 +45,8 @@ void replaceByRename(const QString &note, const QByteArray &bytes)
     ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(note).constData()), 0);
 }
 
-// A shown editor wired to its session the way the window wires them: every key and mouse release autosaves.
-class NoteSessionTest : public ::testing::Test {
+class NoteSessionTest : public ShownEditorTest {
 protected:
-    NoteSessionTest()
-    {
-        editor.resize(640, 400);
-        editor.show();
-        if (!QTest::qWaitForWindowExposed(&editor))
-            ADD_FAILURE() << "editor not exposed";
-        QObject::connect(&editor, &NoteEditor::keyReleased, &session, &NoteSession::autosave);
-        QObject::connect(&editor, &NoteEditor::mouseReleased, &session, &NoteSession::autosave);
-    }
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
@@ -79,9 +70,6 @@ protected:
 
     void clickText() { QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(editor.marginWidth(0) + 30, 5)); }
 
-    QTemporaryDir dir;
-    NoteEditor editor;
-    NoteSession session{editor};
     QSignalSpy failures{&session, &NoteSession::writeFailed};
     QSignalSpy refusals{&session, &NoteSession::editRefused};
 };
