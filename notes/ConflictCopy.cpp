@@ -10,6 +10,7 @@ namespace notes {
 namespace {
 
 constexpr qsizetype MaxNameBytes = 255;
+constexpr int MaxCopiesInOneSecond = 99;
 
 bool isContinuationByte(char byte)
 {
@@ -29,9 +30,12 @@ QByteArray cutAtCharacter(const QByteArray &bytes, qsizetype maxBytes)
 
 } // namespace
 
-QByteArray conflictCopyName(const QByteArray &noteName, const QDateTime &when)
+QByteArray conflictCopyName(const QByteArray &noteName, const QDateTime &when, int number)
 {
-    const QByteArray suffix = QStringLiteral(" (冲突副本 %1).txt").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss"))).toUtf8();
+    QString decoration = QStringLiteral(" (冲突副本 %1)").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    if (number > 1)
+        decoration += QStringLiteral(" (%1)").arg(number);
+    const QByteArray suffix = (decoration + QStringLiteral(".txt")).toUtf8();
     const QByteArray stem = noteName.endsWith(".txt") ? noteName.chopped(4) : noteName;
     return cutAtCharacter(stem, MaxNameBytes - suffix.size()) + suffix;
 }
@@ -41,15 +45,21 @@ base::Result<QString> writeConflictCopy(const QString &notePath, const QString &
 {
     const qsizetype slash = notePath.lastIndexOf(u'/');
     const QString noteFolder = notePath.left(slash + 1);
-    const QByteArray name = conflictCopyName(base::encodeFileName(notePath.mid(slash + 1)), when);
+    const QByteArray noteName = base::encodeFileName(notePath.mid(slash + 1));
     const bool folderGone = !FileIdentity::of(noteFolder.isEmpty() ? QStringLiteral(".") : noteFolder + u'.').exists;
     if (folderGone && fallbackFolder.isEmpty()) // never a copy in whatever the working folder happens to be
-        return base::failure(cannotCreateFile(noteFolder + base::decodeFileName(name), ENOENT));
-    const QString copyPath = (folderGone ? fallbackFolder : noteFolder) + base::decodeFileName(name);
-    const base::Result<FileIdentity> written = writeNewNote(copyPath, text, size, form);
-    if (!written)
-        return base::failure(written.error());
-    return copyPath;
+        return base::failure(cannotCreateFile(noteFolder + base::decodeFileName(conflictCopyName(noteName, when)), ENOENT));
+    const QString folder = folderGone ? fallbackFolder : noteFolder;
+    // Two programs that share the library through a sync tool may keep a copy of the same note in the same
+    // second, and one copy arrives beside the other: the later one takes the next number, never its place.
+    for (int number = 1;; ++number) {
+        const QString copyPath = folder + base::decodeFileName(conflictCopyName(noteName, when, number));
+        const base::Result<FileIdentity> written = writeNewNote(copyPath, text, size, form);
+        if (written)
+            return copyPath;
+        if (number == MaxCopiesInOneSecond || !FileIdentity::of(copyPath).exists)
+            return base::failure(written.error());
+    }
 }
 
 } // namespace notes

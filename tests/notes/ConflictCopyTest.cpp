@@ -2,6 +2,7 @@
 
 #include "notes/ConflictCopy.h"
 
+#include <QDir>
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ struct NameCase {
     std::string name;
     QByteArray note;
     QByteArray copy;
+    int number = 1;
 };
 
 void PrintTo(const NameCase &row, std::ostream *out)
@@ -29,7 +31,7 @@ class ConflictCopyName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ConflictCopyName, KeepsTheStemCutToFit255BytesAtACharacter)
 {
-    const QByteArray name = conflictCopyName(GetParam().note, When);
+    const QByteArray name = conflictCopyName(GetParam().note, When, GetParam().number);
     EXPECT_EQ(name, GetParam().copy);
     EXPECT_LE(name.size(), 255);
 }
@@ -39,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"plain", "plan.txt", "plan" + Suffix},
                       NameCase{"cjk", QStringLiteral("计划.txt").toUtf8(), QStringLiteral("计划").toUtf8() + Suffix},
                       NameCase{"notTxt", "README", "README" + Suffix},
+                      NameCase{"secondOfTheSecond", "plan.txt", "plan" + Suffix.chopped(4) + " (2).txt", 2},
+                      NameCase{"longAsciiNumbered", QByteArray(251, 'a') + ".txt",
+                               QByteArray(255 - Suffix.size() - 5, 'a') + Suffix.chopped(4) + " (12).txt", 12},
                       NameCase{"rawBytesKept", "bad\xff.txt", "bad\xff" + Suffix},
                       NameCase{"longAscii", QByteArray(251, 'a') + ".txt", QByteArray(255 - Suffix.size(), 'a') + Suffix},
                       // 220 bytes of room: 73 whole characters (219 bytes), never a split one
@@ -46,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("长").repeated(73).toUtf8() + Suffix}),
     [](const auto &row) { return row.param.name; });
 
-TEST(ConflictCopy, NeverReplacesAnEarlierCopyOfTheSameSecond)
+TEST(ConflictCopy, ACopyOfTheSameSecondTakesTheNextNumberAndReplacesNothing)
 {
     const NoteFolder folder;
     const QString note = folder.path("plan.txt");
@@ -55,9 +60,34 @@ TEST(ConflictCopy, NeverReplacesAnEarlierCopyOfTheSameSecond)
     EXPECT_EQ(*first, folder.path(QString::fromUtf8("plan" + Suffix)));
 
     const base::Result<QString> second = writeConflictCopy(note, QString(), "second", 6, LineBreak::Dos, When);
+    const base::Result<QString> third = writeConflictCopy(note, QString(), "third", 5, LineBreak::Dos, When);
 
-    EXPECT_EQ(second.error(), QStringLiteral("Cannot create file \"%1\". File exists").arg(*first));
+    ASSERT_EQ(second.error(), QString());
+    ASSERT_EQ(third.error(), QString());
+    EXPECT_EQ(*second, folder.path(QStringLiteral("plan (冲突副本 20261216-071500) (2).txt")));
+    EXPECT_EQ(*third, folder.path(QStringLiteral("plan (冲突副本 20261216-071500) (3).txt")));
     EXPECT_EQ(readBytes(*first), "\xEF\xBB\xBF" "first");
+    EXPECT_EQ(readBytes(*second), "\xEF\xBB\xBF" "second");
+}
+
+// A name taken by a folder (a sync tool may bring one) gives way as a file's would; a failure that no other
+// number can mend is told at once, not tried 99 times.
+TEST(ConflictCopy, ANameTakenByAFolderGivesWayAndAFailureOfTheFolderIsToldAtOnce)
+{
+    const NoteFolder folder;
+    const QString note = folder.path("plan.txt");
+    ASSERT_TRUE(QDir().mkdir(folder.path(QString::fromUtf8("plan" + Suffix))));
+
+    const base::Result<QString> copy = writeConflictCopy(note, QString(), "text", 4, LineBreak::Dos, When);
+    ASSERT_EQ(copy.error(), QString());
+    EXPECT_EQ(*copy, folder.path(QStringLiteral("plan (冲突副本 20261216-071500) (2).txt")));
+
+    // The note's folder is gone and the fallback is a file, not a folder.
+    folder.writeFile(QStringLiteral("notAFolder"), "x");
+    const base::Result<QString> refused =
+        writeConflictCopy(folder.path("Gone/plan.txt"), folder.path("notAFolder/"), "text", 4, LineBreak::Dos, When);
+    EXPECT_EQ(refused.error(), QStringLiteral("Cannot create file \"%1\". Not a directory")
+                                   .arg(folder.path(QString::fromUtf8("notAFolder/plan" + Suffix))));
 }
 
 TEST(ConflictCopy, WithItsFolderGoneAndNoFallbackNothingIsWrittenElsewhere)

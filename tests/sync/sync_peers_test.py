@@ -8,6 +8,7 @@ usage: sync_peers_test.py PROGRAM      exit 0: passed, 1: a check failed, 77: sy
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import traceback
@@ -20,6 +21,7 @@ from realwindow.session import Session  # noqa: E402
 from syncthing_pair import SyncthingPair  # noqa: E402
 
 SKIPPED = 77  # the test's SKIP_RETURN_CODE
+TOLD_TO_END = 3  # an attempt ended by a signal from outside: no further attempt
 # Each attempt ends itself, ending every process it started, before CTest's TIMEOUT would kill it without that.
 WHOLE_RUN_S = 150
 # FIXME: about one run in eight, keys typed into the shared note at the same moment on both sides are in no file
@@ -61,23 +63,41 @@ def run(executable, work):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[2] == '--attempt':
+        return attempt_once(int(sys.argv[3]))
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     if not shutil.which('syncthing'):
         print('skipped: syncthing is not installed', flush=True)
         return SKIPPED
-    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGALRM):
-        signal.signal(number, interrupt)
     for attempt in range(1, ATTEMPTS + 1):
-        outcome = attempt_once(attempt)
-        if outcome == 0 or attempt == ATTEMPTS or any(number != signal.SIGALRM for number in ended_by):
-            return outcome  # passed, out of attempts, or told to end
+        outcome = run_attempt(attempt)
+        if outcome == 0 or attempt == ATTEMPTS or outcome == TOLD_TO_END:
+            return outcome
         print(f'attempt {attempt} of {ATTEMPTS} failed; the scenario runs again from the start', flush=True)
     return 1
 
 
+def run_attempt(attempt):
+    """Each attempt is a process of its own: the accessibility library keeps its first bus for good, and a new
+    attempt has a new X server and a new bus."""
+    child = subprocess.Popen([sys.executable, os.path.abspath(__file__), sys.argv[1], '--attempt', str(attempt)])
+
+    def forward(signal_number, _frame):
+        child.send_signal(signal_number)
+
+    previous = {number: signal.signal(number, forward) for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)}
+    try:
+        return child.wait()
+    finally:
+        for number, handler in previous.items():
+            signal.signal(number, handler)
+
+
 def attempt_once(attempt):
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGALRM):
+        signal.signal(number, interrupt)
     signal.alarm(WHOLE_RUN_S)
     work = tempfile.mkdtemp(prefix=f'quillmere-sync-{attempt}-')
     try:
@@ -85,7 +105,7 @@ def attempt_once(attempt):
     except (Exception, Interrupted):
         traceback.print_exc()
         print(f'the test could not run to its end; its folder is kept: {work}', flush=True)
-        return 1
+        return TOLD_TO_END if any(number != signal.SIGALRM for number in ended_by) else 1
     finally:
         signal.alarm(0)
     if failures:
