@@ -29,7 +29,7 @@ bool FolderListing::open(int at, const char *name)
 void FolderListing::close()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        (void)::close(m_fd); // a folder only read
     m_fd = -1;
     m_used = 0;
 }

@@ -247,7 +247,7 @@ EditResult moveEntryReservingName(const QString &from, const QString &to)
         if (::renameat(sourceAt, sourceName, targetAt, targetName) == 0)
             return succeeded();
         const int error = errno;
-        ::unlinkat(targetAt, targetName, AT_REMOVEDIR);
+        (void)::unlinkat(targetAt, targetName, AT_REMOVEDIR); // the empty folder made above; the failure says why
         return failed(error);
     }
     if (::linkat(sourceAt, sourceName, targetAt, targetName, 0) == 0)
@@ -345,7 +345,7 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
             return createFailed(path, errno);
         }
         if (const int error = finishNewFile(copy, backups.get(), copyContent(source.get(), copy))) {
-            ::unlinkat(backups.get(), target.constData(), 0);
+            (void)::unlinkat(backups.get(), target.constData(), 0); // an unfinished copy; the note is untouched
             return createFailed(path, error);
         }
         return path;

@@ -93,7 +93,7 @@ bool IsFolderEmpty(const QString &folder)
     DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!listing) {
         if (fd >= 0)
-            ::close(fd);
+            (void)::close(fd); // a folder only read
         return true;
     }
     bool empty = true;

@@ -286,9 +286,10 @@ void removeDeepChain(int fd, const std::string &name)
     if (below < 0)
         return;
     removeDeepChain(below, name);
-    ::unlinkat(below, "deep.txt", 0);
+    // Best-effort clean-up: what stays is in the test's own temporary folder.
+    (void)::unlinkat(below, "deep.txt", 0);
     ::close(below);
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    (void)::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
 }
 
 TEST(ScanFolder, NoPathLengthLimitApplies)

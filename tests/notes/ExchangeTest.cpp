@@ -144,7 +144,7 @@ TEST(ExchangeBack, TheirFileReturnsAloneWhenOursWasRemovedMeanwhile)
     const FileIdentity seen = FileIdentity::of(path);
     const AtMoment afterCheck(AtomicReplace::Moment::AfterCheck, [&] {
         const QString theirs = folder.writeFile("sync.tmp", "theirs");
-        ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData());
+        EXPECT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
     });
     const AtMoment afterReplace(AtomicReplace::Moment::AfterReplace, [&] { QFile::remove(path); });
 

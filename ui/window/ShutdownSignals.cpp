@@ -54,8 +54,9 @@ public:
             ::sigaction(ShutdownSignalNumbers[i], &m_previous[i], nullptr);
         g_signalWriteEnd.store(-1);
         m_notifier.setEnabled(false);
-        ::close(m_readEnd);
-        ::close(m_writeEnd);
+        // A pipe of wake-up bytes: nothing to lose when closing it fails.
+        (void)::close(m_readEnd);
+        (void)::close(m_writeEnd);
     }
 
 private:
