@@ -24,7 +24,7 @@ void onNextModal(std::function<void(QWidget *)> act)
 {
     auto *poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         QWidget *box = QApplication::activeModalWidget();
         if (!box)
             return;

@@ -78,7 +78,7 @@ protected:
         bar.installShortcuts(window);
         QObject::connect(&editor, &NoteEditor::keyReleased, &session, &NoteSession::autosave);
         QObject::connect(&bar, &FindBar::textReplaced, &session, &NoteSession::autosave);
-        QObject::connect(&bar, &FindBar::message, [this](const QString &text) { panel0 = text; });
+        QObject::connect(&bar, &FindBar::message, &bar, [this](const QString &text) { panel0 = text; });
         window.resize(800, 400);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

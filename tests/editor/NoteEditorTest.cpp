@@ -97,7 +97,9 @@ TEST_F(NoteEditorTest, ReadOnlyRefusesTypingAndSaysSo)
 TEST_F(NoteEditorTest, KeyReleasedComesAfterTheKeyActed)
 {
     QString textAtRelease;
-    QObject::connect(editor, &NoteEditor::keyReleased, [&] { textAtRelease = editor->text(); });
+    const QObject untilTheEnd; // the connection ends before the local it writes to
+    QObject::connect(editor, &NoteEditor::keyReleased, &untilTheEnd,
+                     [&] { textAtRelease = editor->text(); }); // clazy:exclude=lambda-in-connect
     QTest::keyClick(editor, Qt::Key_Q);
     EXPECT_EQ(textAtRelease, "q");
 }

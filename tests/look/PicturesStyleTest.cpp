@@ -288,7 +288,7 @@ protected:
             m_shown.icon = box.icon();
             m_shown.buttons = box.standardButtons();
             if (box.buttons().size() == 1)
-                m_shown.buttonText = box.buttons().front()->text();
+                m_shown.buttonText = box.buttons().constFirst()->text();
         });
     }
 
@@ -355,7 +355,7 @@ TEST_F(StyleTest, AppliesTheSheetAndItsHighlightColour)
 TEST_F(StyleTest, EveryPictureTheSheetNamesExists)
 {
     const QString sheet = readAll(SheetResource);
-    const QRegularExpression url(QStringLiteral(R"(url\(([^)]+)\))"));
+    static const QRegularExpression url(QStringLiteral(R"(url\(([^)]+)\))"));
     int named = 0;
     for (const QRegularExpressionMatch &match : url.globalMatch(sheet)) {
         ++named;

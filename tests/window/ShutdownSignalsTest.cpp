@@ -23,7 +23,7 @@ const QByteArray Mark = "\xEF\xBB\xBF";
 
 void raiseSoon(int signalNumber, int afterMs = 0)
 {
-    QTimer::singleShot(afterMs, [signalNumber] { ::raise(signalNumber); });
+    QTimer::singleShot(afterMs, QCoreApplication::instance(), [signalNumber] { ::raise(signalNumber); });
 }
 
 // The event loop as main() runs it: its exit status, or -1 when it did not end within 20 s.
@@ -181,7 +181,7 @@ TEST_F(ShutdownSignals, EndsTheLoopAlsoWhileAModalBoxIsOpen)
 {
     openNote(QStringLiteral("a.txt"), Mark + "alpha");
     bool boxEnded = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, m_form.get(), [&] {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Quillmere"), QStringLiteral("?"),
                         QMessageBox::Ok, m_form.get());
         raiseSoon(SIGTERM, 50);

@@ -110,8 +110,9 @@ DialogsUntilShutdown::DialogsUntilShutdown(std::shared_ptr<Dialogs> boxes)
     : m_boxes(boxes ? std::move(boxes) : std::make_shared<WidgetDialogs>(nullptr))
 {
     // After the loop, the window's destruction saves the newest text; a refusal must not open a box then.
-    m_loopEnded = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                                   [this] { routeToStandardError(); });
+    // This is no QObject: the destructor ends the connection.
+    QCoreApplication *app = QCoreApplication::instance();
+    m_loopEnded = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { routeToStandardError(); });
 }
 
 DialogsUntilShutdown::~DialogsUntilShutdown()
