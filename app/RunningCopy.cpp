@@ -114,8 +114,8 @@ void RaiseServer::answer(QLocalSocket *request)
         return;
     QByteArray line = request->readLine();
     line.chop(1); // the line's end
-    const bool sameDisplay = line.startsWith(RaiseRequest) &&
-                             QString::fromUtf8(line.mid(qstrlen(RaiseRequest))) == thisDisplay();
+    const bool sameDisplay =
+        line.startsWith(RaiseRequest) && QString::fromUtf8(line.mid(qsizetype(qstrlen(RaiseRequest)))) == thisDisplay();
     if (sameDisplay && m_window)
         bringToFront(*m_window);
     // Without a window yet the copy is still starting: its window comes up in front by itself.

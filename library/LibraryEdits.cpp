@@ -57,7 +57,7 @@ bool statEntry(const QString &path, struct stat &info, Links links)
 
 int copyByReading(int from, int to)
 {
-    static constexpr std::size_t BufferBytes = 256 * 1024;
+    static constexpr std::size_t BufferBytes = std::size_t(256) * 1024;
     std::unique_ptr<char[]> buffer(new char[BufferBytes]);
     for (;;) {
         const ssize_t got = ::read(from, buffer.get(), BufferBytes);

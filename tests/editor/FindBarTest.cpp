@@ -381,7 +381,7 @@ TEST_F(FindBarTest, ReadOnlyEditorRefusesReplacingButStillFinds)
     bar.findChild<QLineEdit *>("ReplaceField")->setText("dog");
 
     click(button("替换"));
-    const int refusedByReplace = refused.count();
+    const qsizetype refusedByReplace = refused.count();
     EXPECT_GE(refusedByReplace, 1);
     click(button("全部替换"));
     EXPECT_GT(refused.count(), refusedByReplace);

@@ -398,7 +398,7 @@ TEST_F(NoteSessionTest, PasteIntoReadOnlyEditorIsRefused)
 TEST_F(NoteSessionTest, LargeNoteEndsWithLatestTextAfterRapidTyping)
 {
     QByteArray body;
-    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
+    for (int i = 0; body.size() < qsizetype(3) * 1024 * 1024; ++i)
         body += "line " + QByteArray::number(i) + " of a large note\n";
     const QString note = noteWith("big.txt", ByteOrderMark + body);
     open(note);
@@ -440,7 +440,7 @@ TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsStaged)
 
 TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
 {
-    QByteArray body = QByteArray("0123456789abcdef\n").repeated(128 * 1024); // 2 MiB
+    QByteArray body = QByteArray("0123456789abcdef\n").repeated(qsizetype(128) * 1024); // 2 MiB
     const QString big = noteWith("big.txt", body);
     const QString small = noteWith("small.txt", "small");
     open(big);
@@ -457,7 +457,7 @@ TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
 // them over it: the latest moment the writer can still notice.
 class WhileWriting {
 public:
-    explicit WhileWriting(std::function<void()> change)
+    explicit WhileWriting(const std::function<void()> &change)
     {
         notes::AtomicReplace::setBeforeRenameHookForTesting([change](const QByteArray &) { change(); });
     }

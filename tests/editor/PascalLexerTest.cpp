@@ -169,7 +169,7 @@ TEST(PascalLexerIdle, AJumpToTheEndOfALargeNoteColoursTheRestWhileIdle)
     editor.resize(600, 400);
     editor.show();
     std::string text = "{ a comment that never closes\n";
-    while (text.size() < 4 * 1024 * 1024)
+    while (text.size() < std::size_t(4) * 1024 * 1024)
         text += "begin x := 42; 'text' end;\n";
     text += "last 42";
     editor.SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.c_str());

@@ -216,7 +216,7 @@ void checkReader(std::string_view file, const Reading &expected)
     }
     notes::NoteText note{"untouched", LineBreak::Mac};
     const base::Result<> read = notes::readNote(scratchFile(), note);
-    const QString error = read.error();
+    const QString &error = read.error();
     check(read.ok() == expected.ok, "the reader accepts exactly the valid notes");
     if (expected.ok) {
         check(note.text.toStdString() == expected.text && note.form == expected.form,

@@ -153,6 +153,7 @@ TEST(Pictures, AreAllDifferent)
 {
     const std::vector<PictureRow> rows = pictureRows();
     std::vector<QImage> images;
+    images.reserve(rows.size());
     for (const PictureRow &row : rows)
         images.push_back(render(row.icon(), 48));
     for (std::size_t i = 0; i < images.size(); ++i)

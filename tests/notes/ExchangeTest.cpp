@@ -75,8 +75,8 @@ TEST_P(Exchange, KeepsAnOutsideChangeAtAnyMomentAndReportsIt)
     const auto &[kind, action] = GetParam();
     const NotePaths note = kind.make(m_folder);
     const FileIdentity seen = FileIdentity::of(note.written);
-    const auto outside = [&] {
-        if (action.removes) {
+    const auto outside = [&, removes = action.removes] { // clang 14 cannot capture a structured binding
+        if (removes) {
             ASSERT_EQ(::unlink(QFile::encodeName(note.target).constData()), 0);
         } else {
             const QString theirs = m_folder.writeFile("sync.tmp", "theirs");

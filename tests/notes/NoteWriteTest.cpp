@@ -109,7 +109,7 @@ TEST(NoteWrite, FailureWhileWritingKeepsTheOldBytesAndLeavesNoTemporaryFile)
     const QByteArray big = QByteArray("line\n").repeated(200000);
     base::Result<> result;
     {
-        const FileSizeLimit limit(64 * 1024);
+        const FileSizeLimit limit(rlim_t(64) * 1024);
         result = writeNote(path, big, LineBreak::Dos);
     }
 
@@ -161,10 +161,10 @@ TEST(NoteWrite, MissingNoteIsCreatedWithTheMarkAlone)
 TEST(NoteWrite, BigTextGetsEveryBreakConverted)
 {
     const NoteFolder folder;
-    QByteArray text = QByteArray(600 * 1024, 'L') + "\n\n" + QByteArray("长行").repeated(100000) + "\n";
+    QByteArray text = QByteArray(qsizetype(600) * 1024, 'L') + "\n\n" + QByteArray("长行").repeated(100000) + "\n";
     for (int line = 0; line < 20000; ++line)
         text += QByteArray(line % 101, 'a') + "中\n";
-    text += QByteArray(300 * 1024, 'E');
+    text += QByteArray(qsizetype(300) * 1024, 'E');
     const std::pair<LineBreak, QByteArray> forms[] = {
         {LineBreak::Dos, "\r\n"}, {LineBreak::Unix, "\n"}, {LineBreak::Mac, "\r"},
         {LineBreak::Unicode, "\xE2\x80\xA8"}};

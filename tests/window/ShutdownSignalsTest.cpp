@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Window, EachShutdownSignal,
 // neither cut the write short nor drop the keys that came after its snapshot.
 TEST_F(ShutdownSignals, KeepsTheWriteInFlightAndTheKeysAfterIt)
 {
-    const QByteArray body = QByteArray("0123456789abcdef\n").repeated(512 * 1024); // 8 MiB
+    const QByteArray body = QByteArray("0123456789abcdef\n").repeated(qsizetype(512) * 1024); // 8 MiB
     openNote(QStringLiteral("big.txt"), Mark + body);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("one"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" two"));

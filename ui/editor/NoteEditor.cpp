@@ -343,7 +343,7 @@ void NoteEditor::noteUiUpdate(int updated)
 // Tab and Shift+Tab move the focus also while the text is editable (QScintilla keeps them for indenting).
 bool NoteEditor::focusNextPrevChild(bool next)
 {
-    return QAbstractScrollArea::focusNextPrevChild(next);
+    return QAbstractScrollArea::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call): past QScintilla's
 }
 
 // QScintilla inserts the text of every key it has no command for, Ctrl+= as "=" and Alt+x as "x". The same

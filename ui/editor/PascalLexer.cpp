@@ -136,7 +136,7 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
         lineState = pascal::scanLine(text + pos, lineEnd - pos, lineState, m_styles.data() + used);
         used += lineEnd - pos;
         if (next > lineEnd) {
-            std::fill(m_styles.begin() + used, m_styles.begin() + used + (next - lineEnd), pascal::lineBreakStyle(lineState));
+            std::fill_n(m_styles.data() + used, next - lineEnd, pascal::lineBreakStyle(lineState));
             used += next - lineEnd;
             sci->SendScintilla(Sci::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(lineState));
             ++line;
