@@ -37,7 +37,7 @@ char *threadChunk(Chunk which)
     thread_local std::unique_ptr<char[]> chunks[2];
     std::unique_ptr<char[]> &chunk = chunks[which == Chunk::Read ? 0 : 1];
     if (!chunk)
-        chunk = std::make_unique_for_overwrite<char[]>(readChunkSize);
+        chunk = std::make_unique_for_overwrite<char[]>(ReadChunkSize);
     return chunk.get();
 }
 
@@ -120,7 +120,7 @@ Decoded decodeFile(int fd, NoteDecoder &decoder, Output &output)
     bool markChecked = false;
     for (;;) {
         std::size_t got = 0;
-        if (const int error = readSome(fd, chunk + have, readChunkSize - have, got))
+        if (const int error = readSome(fd, chunk + have, ReadChunkSize - have, got))
             return {error, true};
         have += got;
         const bool atEnd = got == 0;
@@ -149,8 +149,8 @@ Decoded decodeFile(int fd, NoteDecoder &decoder, Output &output)
 // A path longer than the kernel takes at once is opened by name inside its folder.
 int openForReading(const QByteArray &nativePath)
 {
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK; // a pipe must not block the program
-    const int fd = ::open(nativePath.constData(), flags);
+    constexpr int Flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK; // a pipe must not block the program
+    const int fd = ::open(nativePath.constData(), Flags);
     if (fd >= 0 || errno != ENAMETOOLONG)
         return fd;
     const base::ParentFolder parent = base::openParentFolder(nativePath);
@@ -158,7 +158,7 @@ int openForReading(const QByteArray &nativePath)
         errno = parent.error;
         return -1;
     }
-    return ::openat(parent.folder.get(), parent.name.constData(), flags);
+    return ::openat(parent.folder.get(), parent.name.constData(), Flags);
 }
 
 // Reads the note open as fd; path names it in the messages.

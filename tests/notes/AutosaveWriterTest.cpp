@@ -41,10 +41,10 @@ public:
     std::size_t length() const override { return std::size_t(m_text.size()); }
     std::string_view runAt(std::size_t position, std::size_t most) const override
     {
-        return {m_text.constData() + position, std::min({most, kRunBytes, length() - position})};
+        return {m_text.constData() + position, std::min({most, RunBytes, length() - position})};
     }
 
-    static constexpr std::size_t kRunBytes = 3;
+    static constexpr std::size_t RunBytes = 3;
 
 private:
     QByteArray m_text;
@@ -133,7 +133,7 @@ TEST_P(AutosaveWriterEdits, TheNoteGetsTheTextAsItIsWhenStagingEnds)
     const AutosaveWriter::Outcome outcome = writer.wait();
 
     ASSERT_TRUE(outcome.written.ok()) << outcome.written.error().toStdString();
-    EXPECT_TRUE(SameBytes(noteBytes(text.bytes(), row.form), readBytes(path)));
+    EXPECT_TRUE(sameBytes(noteBytes(text.bytes(), row.form), readBytes(path)));
     EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
 }
 
@@ -175,7 +175,7 @@ TEST(AutosaveWriter, KeysTypedBeforeTheStagedPartCannotPutTheWriteOffForGood)
     }
 
     EXPECT_TRUE(writer.wait().written.ok());
-    EXPECT_TRUE(SameBytes(noteBytes(text.bytes(), LineBreak::Unix), readBytes(path)));
+    EXPECT_TRUE(sameBytes(noteBytes(text.bytes(), LineBreak::Unix), readBytes(path)));
     EXPECT_TRUE(text.bytes().startsWith("kkk"));
 }
 

@@ -115,7 +115,7 @@ TEST(NoteWrite, FailureWhileWritingKeepsTheOldBytesAndLeavesNoTemporaryFile)
 
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error(), QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
-    EXPECT_TRUE(SameBytes(ByteOrderMark + "old", readBytes(path))); // a part-written note would be 64 KiB
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "old", readBytes(path))); // a part-written note would be 64 KiB
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("note.txt")});
 }
 
@@ -172,7 +172,7 @@ TEST(NoteWrite, BigTextGetsEveryBreakConverted)
         SCOPED_TRACE(separator.toHex().toStdString());
         const QString path = folder.path(QStringLiteral("big.txt"));
         ASSERT_TRUE(writeNote(path, text, form).ok());
-        EXPECT_TRUE(SameBytes(ByteOrderMark + QByteArray(text).replace("\n", separator), readBytes(path)));
+        EXPECT_TRUE(sameBytes(ByteOrderMark + QByteArray(text).replace("\n", separator), readBytes(path)));
     }
 }
 
@@ -196,9 +196,10 @@ TEST_P(LineFeedExpansion, MatchesPlainReplacement)
             QByteArray text(length, 'x');
             for (char &byte : text)
                 byte = "\n\nab\xE4\r"[random() % 6];
-            std::vector<char> out(std::size_t(length) * separator.size + expandSlack);
+            std::vector<char> out(std::size_t(length) * separator.size + ExpandSlack);
             const std::size_t produced = GetParam().expand(text.constData(), text.size(), out.data(), separator);
-            ASSERT_TRUE(SameBytes(QByteArray(text).replace('\n', replacement), QByteArray(out.data(), qsizetype(produced))))
+            ASSERT_TRUE(
+                sameBytes(QByteArray(text).replace('\n', replacement), QByteArray(out.data(), qsizetype(produced))))
                 << "length " << length;
         }
     }

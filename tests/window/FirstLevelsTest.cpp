@@ -87,19 +87,18 @@ TEST_P(CommandBeforeFirstPaint, SeesTheWholeLibrary)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandBeforeFirstPaint,
-    ::testing::Values(
-        EarlyCommand{"Search",
-                     [](ui::TForm1 &form, QComboBox &box) {
-                         box.setEditText(QStringLiteral("deep"));
-                         form.ToolButton4Click();
-                     },
-                     true},
-        EarlyCommand{"ExpandAll", [](ui::TForm1 &form, QComboBox &) { form.ToolButton1Click(); }, false},
-        EarlyCommand{"FullTextResult",
-                     [](ui::TForm1 &form, QComboBox &) {
-                         form.FullTextMatchChosen({QString::fromLatin1(DeepNote), 1, 0, 4});
-                     },
-                     true}),
+    ::testing::Values(EarlyCommand{"Search",
+                                   [](ui::TForm1 &form, QComboBox &box) {
+                                       box.setEditText(QStringLiteral("deep"));
+                                       form.ToolButton4Click();
+                                   },
+                                   true},
+                      EarlyCommand{"ExpandAll", [](ui::TForm1 &form, QComboBox &) { form.ToolButton1Click(); }, false},
+                      EarlyCommand{"FullTextResult",
+                                   [](ui::TForm1 &form, QComboBox &) {
+                                       form.fullTextMatchChosen({QString::fromLatin1(DeepNote), 1, 0, 4});
+                                   },
+                                   true}),
     testsupport::RowName());
 
 } // namespace

@@ -116,7 +116,7 @@ void NoteSession::autosave()
     }
     m_dirty = false;
     const std::size_t size = m_editor.textLength();
-    if (size < kBackgroundWriteBytes)
+    if (size < BackgroundWriteBytes)
         writeInForeground(size);
     else
         writeInBackground();
@@ -174,8 +174,8 @@ void NoteSession::reloadNote()
 {
     const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
     notes::NoteText note;
-    const bool read = identity.size <= static_cast<std::int64_t>(NoteEditorLoader::kLargestNote) &&
-                      notes::readNote(m_path, note);
+    const bool read =
+        identity.size <= static_cast<std::int64_t>(NoteEditorLoader::LargestNote) && notes::readNote(m_path, note);
     if (!read) {
         const notes::FileIdentity after = notes::FileIdentity::of(m_path);
         if (!after.exists) {

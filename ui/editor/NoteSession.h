@@ -84,7 +84,7 @@ public:
     notes::LineBreak lineBreak() const { return m_form; }
 
     // Large notes are written off the UI thread from this size on.
-    static constexpr std::size_t kBackgroundWriteBytes = 1024 * 1024;
+    static constexpr std::size_t BackgroundWriteBytes = std::size_t(1024) * 1024;
 
 signals:
     // The text for the error box when a write failed or was refused. Releases folded into a write that fails

@@ -15,9 +15,9 @@ using Sci = QsciScintillaBase;
 
 // Styles are handed to the editor in pieces of this size, so styling a long stretch at once never needs a
 // style buffer as large as the note.
-constexpr std::size_t kStyleChunk = 256 * 1024;
+constexpr std::size_t StyleChunk = std::size_t(256) * 1024;
 
-constexpr int kLastStyle = pascal::Directive;
+constexpr int LastStyle = pascal::Directive;
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
@@ -32,7 +32,7 @@ void PascalLexer::setBaseFont(const QFont &font)
 {
     m_baseFont = font;
     setDefaultFont(font);
-    for (int style = 0; style <= kLastStyle; ++style)
+    for (int style = 0; style <= LastStyle; ++style)
         setFont(defaultFont(style), style);
 }
 
@@ -132,7 +132,7 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
             next += (text[next] == '\r' && next + 1 < size && text[next + 1] == '\n') ? 2 : 1;
 
         if (m_styles.size() < used + (next - pos))
-            m_styles.resize(std::max(used + (next - pos), kStyleChunk));
+            m_styles.resize(std::max(used + (next - pos), StyleChunk));
         lineState = pascal::scanLine(text + pos, lineEnd - pos, lineState, m_styles.data() + used);
         used += lineEnd - pos;
         if (next > lineEnd) {
@@ -142,7 +142,7 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
             ++line;
         }
         pos = next;
-        if (used >= kStyleChunk) {
+        if (used >= StyleChunk) {
             sci->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(used), m_styles.data());
             used = 0;
         }

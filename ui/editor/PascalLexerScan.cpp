@@ -13,19 +13,97 @@ namespace {
 // Reserved words of Object Pascal, plus the method and calling-convention directives that Pascal editors
 // traditionally colour with them. Words that are directives only inside property declarations (read, write,
 // index, name, default...) are left out: they are far more often ordinary identifiers. Lower case.
-constexpr auto kReservedWords = std::to_array<std::string_view>({
-    "absolute", "abstract", "and", "array", "as", "asm", "assembler", "begin", "case", "cdecl",
-    "class", "const", "constructor", "destructor", "dispinterface", "div", "do", "downto", "dynamic",
-    "else", "end", "except", "export", "exports", "external", "far", "file", "finalization",
-    "finally", "for", "forward", "function", "goto", "if", "implementation", "in", "inherited",
-    "initialization", "inline", "interface", "is", "label", "library", "mod", "near", "nil", "not",
-    "object", "of", "on", "or", "out", "overload", "override", "packed", "pascal", "private",
-    "procedure", "program", "property", "protected", "public", "published", "raise", "record",
-    "register", "reintroduce", "repeat", "resourcestring", "safecall", "set", "shl", "shr",
-    "stdcall", "string", "then", "threadvar", "to", "try", "type", "unit", "until", "uses", "var",
-    "virtual", "while", "with", "xor",
+constexpr auto ReservedWordList = std::to_array<std::string_view>({
+    "absolute",
+    "abstract",
+    "and",
+    "array",
+    "as",
+    "asm",
+    "assembler",
+    "begin",
+    "case",
+    "cdecl",
+    "class",
+    "const",
+    "constructor",
+    "destructor",
+    "dispinterface",
+    "div",
+    "do",
+    "downto",
+    "dynamic",
+    "else",
+    "end",
+    "except",
+    "export",
+    "exports",
+    "external",
+    "far",
+    "file",
+    "finalization",
+    "finally",
+    "for",
+    "forward",
+    "function",
+    "goto",
+    "if",
+    "implementation",
+    "in",
+    "inherited",
+    "initialization",
+    "inline",
+    "interface",
+    "is",
+    "label",
+    "library",
+    "mod",
+    "near",
+    "nil",
+    "not",
+    "object",
+    "of",
+    "on",
+    "or",
+    "out",
+    "overload",
+    "override",
+    "packed",
+    "pascal",
+    "private",
+    "procedure",
+    "program",
+    "property",
+    "protected",
+    "public",
+    "published",
+    "raise",
+    "record",
+    "register",
+    "reintroduce",
+    "repeat",
+    "resourcestring",
+    "safecall",
+    "set",
+    "shl",
+    "shr",
+    "stdcall",
+    "string",
+    "then",
+    "threadvar",
+    "to",
+    "try",
+    "type",
+    "unit",
+    "until",
+    "uses",
+    "var",
+    "virtual",
+    "while",
+    "with",
+    "xor",
 });
-constexpr std::size_t kLongestReservedWord = 14;
+constexpr std::size_t LongestReservedWord = 14;
 
 // Reserved words bucketed by length and first and last letter: a lookup, made for every identifier of the
 // text being shown, compares against one word or two at most.
@@ -33,7 +111,7 @@ class ReservedWords {
 public:
     ReservedWords()
     {
-        for (const std::string_view word : kReservedWords)
+        for (const std::string_view word : ReservedWordList)
             m_buckets[bucketOf(word)].push_back(word);
     }
 
@@ -48,11 +126,11 @@ private:
     {
         const auto first = static_cast<unsigned char>(word.front());
         const auto last = static_cast<unsigned char>(word.back());
-        return (word.size() * 31 + first * 7 + last) % kBuckets;
+        return (word.size() * 31 + std::size_t{first} * 7 + last) % Buckets;
     }
 
-    static constexpr std::size_t kBuckets = 256;
-    std::array<std::vector<std::string_view>, kBuckets> m_buckets;
+    static constexpr std::size_t Buckets = 256;
+    std::array<std::vector<std::string_view>, Buckets> m_buckets;
 };
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -222,9 +300,9 @@ private:
 
 bool isReservedWord(const char *word, std::size_t size)
 {
-    if (size == 0 || size > kLongestReservedWord)
+    if (size == 0 || size > LongestReservedWord)
         return false;
-    char lower[kLongestReservedWord];
+    char lower[LongestReservedWord];
     for (std::size_t i = 0; i < size; ++i) {
         const char c = word[i];
         lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

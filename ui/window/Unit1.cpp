@@ -73,7 +73,7 @@ constexpr QKeyCombination UpdateKey = Qt::Key_F1;
 FormServices withDefaults(FormServices services, QWidget *window)
 {
     if (!services.dataRoot)
-        services.dataRoot = [] { return library::DataRoot(); };
+        services.dataRoot = [] { return library::dataRoot(); };
     if (!services.dialogs)
         services.dialogs = std::make_shared<WidgetDialogs>(window);
     if (!services.shell)
@@ -373,7 +373,7 @@ void TForm1::setupFullTextPanel()
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     N19->insertAction(N20, open);
     connect(open, &QAction::triggered, m_fullTextPanel, &FullTextPanel::openOrFocus);
-    connect(m_fullTextPanel, &FullTextPanel::matchChosen, this, &TForm1::FullTextMatchChosen);
+    connect(m_fullTextPanel, &FullTextPanel::matchChosen, this, &TForm1::fullTextMatchChosen);
 }
 
 const QString &TForm1::currentPath() const
@@ -662,7 +662,7 @@ void TForm1::ComboBox1KeyDown(int key)
         ToolButton4Click();
 }
 
-void TForm1::FullTextMatchChosen(const FullTextMatch &match)
+void TForm1::fullTextMatchChosen(const FullTextMatch &match)
 {
     completeTree();
     library::NodeIndex node = library::findNodeAt(m_model->tree(), match.relativePath);
