@@ -1,20 +1,21 @@
 #include "ui/window/Unit1.h"
 
+#include "base/FileNames.h"
 #include "library/LibraryRoot.h"
 #include "library/LibraryScan.h"
 #include "library/TreeSearch.h"
-#include "ui/window/FirstPaint.h"
-#include "ui/window/LibraryModel.h"
-#include "ui/window/LibraryTreeView.h"
 #include "ui/editor/FindBar.h"
+#include "ui/editor/LineSpan.h"
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
 #include "ui/editor/PascalLexer.h"
 #include "ui/look/Pictures.h"
 #include "ui/search/FullTextPanel.h"
+#include "ui/window/FirstPaint.h"
+#include "ui/window/LibraryModel.h"
+#include "ui/window/LibraryTreeView.h"
 #include "ui/window/SearchBox.h"
 #include "ui/window/TreeWatcher.h"
-#include "base/FileNames.h"
 #include "ui/window/WindowLayout.h"
 
 #include <QApplication>
@@ -98,7 +99,8 @@ const QString &failedReadHint(const NoteSession &session)
 } // namespace
 
 TForm1::TForm1(FormServices services, QWidget *parent)
-    : QMainWindow(parent), m_services(withDefaults(std::move(services), this))
+    : QMainWindow(parent)
+    , m_services(withDefaults(std::move(services), this))
 {
     setObjectName(QStringLiteral("Form1"));
     setupToolBar();
@@ -123,7 +125,8 @@ void TForm1::FormCreate()
     setWindowTitle(ProductName.toString() + Edit_SoftVer->text());
     m_dataRoot = m_services.dataRoot();
     m_session->setLibraryRoot(m_dataRoot);
-    m_treeWatcher = new TreeWatcher(*m_model, [this] { return m_dataRoot; }, this);
+    m_treeWatcher = new TreeWatcher(
+        *m_model, [this] { return m_dataRoot; }, this);
     showTreeTop();
     setItemCommandsToStartState();
 
@@ -150,13 +153,14 @@ void TForm1::setupToolBar()
         overflow->setAccessibleName(QStringLiteral("更多工具"));
     keepHeightOfButtons(*ToolBar1, ToolBarHeight);
 
-    const auto addButton = [this](QToolButton *&button, const char *name, const QString &caption,
-                                  int picture, QKeyCombination key, void (TForm1::*handler)()) {
+    const auto addButton = [this](QToolButton *&button, const char *name, const QString &caption, int picture,
+                                  QKeyCombination key, void (TForm1::*handler)()) {
         button = new QToolButton(ToolBar1);
         button->setObjectName(QLatin1String(name));
         button->setText(caption);
         button->setAccessibleName(caption);
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(caption, QKeySequence(key).toString(QKeySequence::NativeText)));
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(caption, QKeySequence(key).toString(QKeySequence::NativeText)));
         button->setIcon(toolPicture(picture));
         button->setIconSize(QSize(48, 48));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -335,12 +339,10 @@ void TForm1::wireEvents()
 {
     connect(TreeView1, &LibraryTreeView::nodeClicked, this, &TForm1::TreeView1Click);
     connect(TreeView1, &LibraryTreeView::commandKeyPressed, this, &TForm1::TreeView1KeyDown);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(position));
-    });
-    connect(SynMemo1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        PopupMenu2->popup(SynMemo1->mapToGlobal(position));
-    });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &position) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(position)); });
+    connect(SynMemo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &position) { PopupMenu2->popup(SynMemo1->mapToGlobal(position)); });
     connect(SynMemo1, &NoteEditor::keyReleased, this, &TForm1::SynMemo1KeyUp);
     connect(SynMemo1, &NoteEditor::mouseReleased, this, &TForm1::SynMemo1MouseUp);
     connect(ComboBox1, &SearchBox::doubleClicked, this, &TForm1::ComboBox1DblClick);
@@ -445,8 +447,7 @@ CommandContext TForm1::commandContext()
     // A write still running in the background must land before a command moves or removes the note.
     m_session->waitForWrites();
     completeTree();
-    return {m_dataRoot, m_session->currentPath(), *m_services.dialogs, *m_services.shell,
-            *this, m_services.today()};
+    return {m_dataRoot, m_session->currentPath(), *m_services.dialogs, *m_services.shell, *this, m_services.today()};
 }
 
 void TForm1::setSearchText(const QString &text)
@@ -675,7 +676,7 @@ void TForm1::FullTextMatchChosen(const FullTextMatch &match)
     TreeView1->revealAndSelect(m_model->indexOf(node));
     TreeView1Click();
     if (m_session->holdsNote()) {
-        selectMatch(*SynMemo1, match);
+        selectLineSpan(*SynMemo1, {match.line, match.column, match.length});
         SynMemo1->setFocus(Qt::OtherFocusReason);
     }
 }
