@@ -1,6 +1,6 @@
 #include "library/FolderScanner.h"
 
-#include "library/NodeMarks.h"
+#include "library/Attachments.h"
 #include "library/SkippedNames.h"
 
 #include "base/ParentFolder.h"

@@ -39,7 +39,7 @@ using NoteVisitor = std::function<Walk(const NoteFound &)>;
 void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, IncludeNotes includeNotes,
                 const FolderVisited &onFolder = {});
 
-// The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see NodeMarks.h), with no
+// The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see Attachments.h), with no
 // query per node beyond the folder listings. A missing or unreadable library gives an empty tree.
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder = {});
 
