@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
                                            RaceCase{"ForegroundRemoved", WritePath::Foreground, true},
                                            RaceCase{"BackgroundReplaced", WritePath::Background, false},
                                            RaceCase{"BackgroundRemoved", WritePath::Background, true}),
-                         [](const ::testing::TestParamInfo<RaceCase> &row) { return std::string(row.param.name); });
+                         RowName());
 
 // `cp -p` over the note keeps its size and modification time; the change time still tells.
 TEST_F(NoteSessionTest, InPlaceRewriteKeepingSizeAndTimeIsNotOverwritten)
