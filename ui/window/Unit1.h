@@ -137,11 +137,10 @@ private:
     void setItemCommandsToStartState();
     void setItemCommandsFor(library::NodeKind kind); // the popup items for a folder or a note
     void hideTreeHorizontalScrollBar();
-    bool openNode(library::NodeIndex node);
+    bool openNode(library::NodeIndex node); // the node click's work: the session opens it, the popup follows
     void showOpening(const QString &path);
-    QString pathOf(library::NodeIndex node) const;
+    QString pathOf(library::NodeIndex node) const; // the node's full path in the library
     library::NodeIndex listedNodeAt(const QString &relativePath);
-    void showCopiedSelection();
     bool clickHighlightedNodeUnlessOpen();
     void triggerEnabledOf(std::initializer_list<QAction *> items);
 
