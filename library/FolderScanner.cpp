@@ -1,6 +1,6 @@
 #include "library/FolderScanner.h"
 
-#include "library/NodeMarks.h"
+#include "library/Attachments.h"
 #include "library/SkippedNames.h"
 
 #include "base/ParentFolder.h"
@@ -27,8 +27,7 @@ FolderScanner::FolderScanner(LibraryTree &tree, IncludeNotes includeNotes, IconM
     , m_marks(marks)
     , m_maxDepth(static_cast<std::size_t>(std::clamp(maxDepth, 1, MaxFolderDepth)))
     , m_onFolder(onFolder)
-{
-}
+{}
 
 void FolderScanner::scan(QByteArray folder, NodeIndex parent)
 {
@@ -227,8 +226,7 @@ bool FolderScanner::hasFilledAttachmentFolder(const Level &here, const Entry &en
     const std::size_t length = stem.size() + AttachmentSuffix.size();
     return std::any_of(here.attachmentFolders.begin(), here.attachmentFolders.end(), [&](std::uint32_t i) {
         const Entry &folder = here.entries[i];
-        return folder.hasEntries && folder.nameLength == length
-               && here.name(folder).starts_with(stem);
+        return folder.hasEntries && folder.nameLength == length && here.name(folder).starts_with(stem);
     });
 }
 
