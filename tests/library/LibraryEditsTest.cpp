@@ -53,12 +53,23 @@ TEST_P(Existence, FollowsLinksAndTellsFilesFromFolders)
     lib.make({"folder/", "file"});
     const QString path = lib.path("probe");
     switch (GetParam().kind) {
-    case Kind::Missing: break;
-    case Kind::File: lib.make({"probe"}); break;
-    case Kind::Folder: lib.make({"probe/"}); break;
-    case Kind::LinkToFolder: ASSERT_TRUE(QFile::link(lib.path("folder"), path)); break;
-    case Kind::LinkToFile: ASSERT_TRUE(QFile::link(lib.path("file"), path)); break;
-    case Kind::DanglingLink: ASSERT_TRUE(QFile::link(lib.path("gone"), path)); break;
+    case Kind::Missing:
+        break;
+    case Kind::File:
+        lib.make({"probe"});
+        break;
+    case Kind::Folder:
+        lib.make({"probe/"});
+        break;
+    case Kind::LinkToFolder:
+        ASSERT_TRUE(QFile::link(lib.path("folder"), path));
+        break;
+    case Kind::LinkToFile:
+        ASSERT_TRUE(QFile::link(lib.path("file"), path));
+        break;
+    case Kind::DanglingLink:
+        ASSERT_TRUE(QFile::link(lib.path("gone"), path));
+        break;
     }
     EXPECT_EQ(library::folderExists(path), GetParam().folder);
     EXPECT_EQ(library::fileExists(path), GetParam().file);
@@ -109,13 +120,14 @@ TEST_P(Moves, NeverReplaceAnything)
     lib.make(row.before);
     const library::EditResult result = way.move(lib.path(row.from), lib.path(row.to));
     EXPECT_EQ(result.ok(), row.reason.isEmpty());
-    EXPECT_EQ(result.error(), row.reason);
+    EXPECT_EQ(result.errorOr({}), row.reason);
     EXPECT_EQ(lib.snapshot(), row.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Moves, testing::Combine(testing::ValuesIn(moveCases), testing::ValuesIn(moveWays)),
                          [](const auto &test) {
-                             return testsupport::testName(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+                             return testsupport::testName(std::get<0>(test.param).name) + "_"
+                                    + std::get<1>(test.param).name;
                          });
 
 class MoveOntoLink : public testing::TestWithParam<MoveWay> {};
@@ -129,8 +141,7 @@ TEST_P(MoveOntoLink, DoesNotReplaceADanglingLink)
     EXPECT_EQ(lib.bytes("a.txt"), QByteArray("a.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, MoveOntoLink, testing::ValuesIn(moveWays),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Ways, MoveOntoLink, testing::ValuesIn(moveWays), testsupport::RowName());
 
 TEST(RemoveEmptyFolder, OnlyAnEmptyOne)
 {
@@ -175,7 +186,8 @@ TEST(CopyNoteForBackup, RefusesAFolderAndLeavesNoCopy)
 {
     LibraryFixture lib;
     lib.make({"Work/x.txt/"});
-    const base::Result<QString> result = library::copyNoteForBackup(lib.path("Work/x.txt"), lib.root(), QDate(2024, 3, 7));
+    const base::Result<QString> result =
+        library::copyNoteForBackup(lib.path("Work/x.txt"), lib.root(), QDate(2024, 3, 7));
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "Cannot open file \"" + lib.path("Work/x.txt") + "\". Is a directory");
     EXPECT_EQ(lib.snapshot(), (QStringList{"Work/", "Work/x.txt/", "_bak/"}));
