@@ -40,4 +40,9 @@ inline QString cannotDeleteFile(const QString &path, const QString &reason)
     return QStringLiteral("Cannot delete file \"%1\". %2").arg(path, reason);
 }
 
+inline QString cannotDeleteFolder(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot delete folder \"%1\". %2").arg(path, reason);
+}
+
 } // namespace base

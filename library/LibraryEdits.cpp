@@ -6,12 +6,11 @@
 #include "base/FileNames.h"
 #include "base/ParentFolder.h"
 
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,14 +34,31 @@ EditResult succeeded()
     return {};
 }
 
-EditResult failed(int error)
+base::Failure folderNotCreated(const QString &path, int error)
 {
-    return base::failure(base::systemErrorText(error));
+    return base::failure(base::cannotCreateFolder(base::shownFileName(path), base::systemErrorText(error)));
 }
 
-EditResult fromCall(int returned)
+base::Failure notRenamed(const QString &from, const QString &to, int error)
 {
-    return returned == 0 ? succeeded() : failed(errno);
+    return base::failure(
+        base::cannotRename(base::shownFileName(from), base::shownFileName(to), base::systemErrorText(error)));
+}
+
+base::Failure notDeleted(const QString &path, int error)
+{
+    return base::failure(base::cannotDeleteFile(base::shownFileName(path), base::systemErrorText(error)));
+}
+
+base::Failure folderNotDeleted(const QString &path, int error)
+{
+    return base::failure(base::cannotDeleteFolder(base::shownFileName(path), base::systemErrorText(error)));
+}
+
+// 0, or the errno the call left.
+int errorOf(int returned)
+{
+    return returned == 0 ? 0 : errno;
 }
 
 enum class Links { Follow, Keep };
@@ -170,6 +186,36 @@ MoveEnds openMoveEnds(const QString &from, const QString &to)
     return ends;
 }
 
+// FIXME: where neither an empty reserving folder nor a second link can be made, the check that the new name is
+// free and the rename are two steps, and another program could take the name in between. No call closes that
+// gap on such file systems.
+int moveReservingName(const MoveEnds &ends)
+{
+    const int sourceAt = ends.source.folder.get();
+    const int targetAt = ends.target.folder.get();
+    const char *sourceName = ends.source.name.constData();
+    const char *targetName = ends.target.name.constData();
+    struct stat info;
+    if (::fstatat(sourceAt, sourceName, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode)) {
+        if (::mkdirat(targetAt, targetName, 0700) != 0)
+            return errno;
+        if (::renameat(sourceAt, sourceName, targetAt, targetName) == 0)
+            return 0;
+        const int error = errno;
+        ::unlinkat(targetAt, targetName, AT_REMOVEDIR);
+        return error;
+    }
+    if (::linkat(sourceAt, sourceName, targetAt, targetName, 0) == 0)
+        return errorOf(::unlinkat(sourceAt, sourceName, 0));
+    if (errno == EEXIST || errno == ENOENT)
+        return errno;
+    if (::fstatat(targetAt, targetName, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return errorOf(::renameat(sourceAt, sourceName, targetAt, targetName));
+}
+
 } // namespace
 
 bool folderExists(const QString &path)
@@ -200,9 +246,10 @@ bool isValidSingleName(QStringView name)
 EditResult createFolder(const QString &path)
 {
     const base::ParentFolder at = parentOf(path);
-    if (!at.folder.valid())
-        return failed(at.error);
-    return fromCall(::mkdirat(at.folder.get(), at.name.constData(), 0777));
+    const int error = at.folder.valid() ? errorOf(::mkdirat(at.folder.get(), at.name.constData(), 0777)) : at.error;
+    if (error)
+        return folderNotCreated(path, error);
+    return succeeded();
 }
 
 EditResult ensureFolder(const QString &path)
@@ -214,7 +261,7 @@ EditResult moveEntry(const QString &from, const QString &to)
 {
     const MoveEnds ends = openMoveEnds(from, to);
     if (ends.error)
-        return failed(ends.error);
+        return notRenamed(from, to, ends.error);
     const base::ParentFolder &source = ends.source;
     const base::ParentFolder &target = ends.target;
     if (::renameat2(source.folder.get(), source.name.constData(), target.folder.get(), target.name.constData(),
@@ -222,57 +269,35 @@ EditResult moveEntry(const QString &from, const QString &to)
         == 0)
         return succeeded();
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return failed(errno);
+        return notRenamed(from, to, errno);
     return moveEntryReservingName(from, to);
 }
 
-// FIXME: where neither an empty reserving folder nor a second link can be made, the check that the new name is
-// free and the rename are two steps, and another program could take the name in between. No call closes that
-// gap on such file systems.
 EditResult moveEntryReservingName(const QString &from, const QString &to)
 {
     const MoveEnds ends = openMoveEnds(from, to);
-    if (ends.error)
-        return failed(ends.error);
-    const int sourceAt = ends.source.folder.get();
-    const int targetAt = ends.target.folder.get();
-    const char *sourceName = ends.source.name.constData();
-    const char *targetName = ends.target.name.constData();
-    struct stat info;
-    if (::fstatat(sourceAt, sourceName, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return failed(errno);
-    if (S_ISDIR(info.st_mode)) {
-        if (::mkdirat(targetAt, targetName, 0700) != 0)
-            return failed(errno);
-        if (::renameat(sourceAt, sourceName, targetAt, targetName) == 0)
-            return succeeded();
-        const int error = errno;
-        ::unlinkat(targetAt, targetName, AT_REMOVEDIR);
-        return failed(error);
-    }
-    if (::linkat(sourceAt, sourceName, targetAt, targetName, 0) == 0)
-        return fromCall(::unlinkat(sourceAt, sourceName, 0));
-    if (errno == EEXIST || errno == ENOENT)
-        return failed(errno);
-    if (::fstatat(targetAt, targetName, &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return failed(EEXIST);
-    return fromCall(::renameat(sourceAt, sourceName, targetAt, targetName));
+    if (const int error = ends.error ? ends.error : moveReservingName(ends))
+        return notRenamed(from, to, error);
+    return succeeded();
 }
 
 EditResult removeEmptyFolder(const QString &path)
 {
     const base::ParentFolder at = parentOf(path);
-    if (!at.folder.valid())
-        return failed(at.error);
-    return fromCall(::unlinkat(at.folder.get(), at.name.constData(), AT_REMOVEDIR));
+    const int error =
+        at.folder.valid() ? errorOf(::unlinkat(at.folder.get(), at.name.constData(), AT_REMOVEDIR)) : at.error;
+    if (error)
+        return folderNotDeleted(path, error);
+    return succeeded();
 }
 
 EditResult removeFile(const QString &path)
 {
     const base::ParentFolder at = parentOf(path);
-    if (!at.folder.valid())
-        return failed(at.error);
-    return fromCall(::unlinkat(at.folder.get(), at.name.constData(), 0));
+    const int error = at.folder.valid() ? errorOf(::unlinkat(at.folder.get(), at.name.constData(), 0)) : at.error;
+    if (error)
+        return notDeleted(path, error);
+    return succeeded();
 }
 
 QString backupFolderOf(const QString &dataRoot)
@@ -291,8 +316,7 @@ QString backupNameOf(const QString &noteName, QDate day, int number)
     const bool isNote = noteName.endsWith(NoteExtension);
     const QString stem = isNote ? noteName.chopped(NoteExtension.size()) : noteName;
     const QString tail = numberedName(isNote ? NoteExtension.toString() : QString(), number);
-    const qsizetype budget =
-        MaxNameBytes - base::encodeFileName(prefix).size() - base::encodeFileName(tail).size();
+    const qsizetype budget = MaxNameBytes - base::encodeFileName(prefix).size() - base::encodeFileName(tail).size();
     return prefix + cutToBytes(stem, budget) + tail;
 }
 
@@ -311,11 +335,11 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
 {
     const QString folder = backupFolderOf(dataRoot);
     if (const EditResult made = ensureFolder(folder); !made)
-        return base::failure(base::cannotCreateFolder(base::shownFileName(folder), made.error()));
+        return base::failure(made.error());
     const base::ParentFolder backupsAt = parentOf(folder);
-    const base::UniqueFd backups(
-        backupsAt.folder.valid() ? ::openat(backupsAt.folder.get(), backupsAt.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                 : -1);
+    const base::UniqueFd backups(backupsAt.folder.valid() ? ::openat(backupsAt.folder.get(), backupsAt.name.constData(),
+                                                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                                          : -1);
     if (!backups.valid())
         return openFailed(folder, backupsAt.folder.valid() ? errno : backupsAt.error);
 

@@ -10,8 +10,9 @@
 // The file-system steps of the create, rename and delete commands. Paths are used exactly as given: encoded
 // with base::encodeFileName, so a name that is not UTF-8 reaches the file system as the bytes it was read as,
 // and acted on relative to the folder that holds them, so a path longer than PATH_MAX works too. A failed
-// step's error is the C library's text for it ("Permission denied"), which the command puts into its message,
-// except for copyNoteForBackup, whose error is the whole message.
+// step's error is the whole message for the user, with the C library's text for the reason: "Cannot create
+// folder "<path>". Permission denied", "Cannot rename "<from>" to "<to>". File exists", "Cannot delete file
+// "<path>". …", "Cannot delete folder "<path>". Directory not empty".
 namespace library {
 
 using EditResult = base::Result<>;

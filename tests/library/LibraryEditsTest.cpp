@@ -111,6 +111,11 @@ const MoveCase moveCases[] = {
     {"folder into a missing folder", {"A/"}, "A", "Gone/A", "No such file or directory", {"A/"}},
 };
 
+QString notRenamed(const QString &from, const QString &to, const QString &reason)
+{
+    return QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, reason);
+}
+
 class Moves : public testing::TestWithParam<std::tuple<MoveCase, MoveWay>> {};
 
 TEST_P(Moves, NeverReplaceAnything)
@@ -120,7 +125,9 @@ TEST_P(Moves, NeverReplaceAnything)
     lib.make(row.before);
     const library::EditResult result = way.move(lib.path(row.from), lib.path(row.to));
     EXPECT_EQ(result.ok(), row.reason.isEmpty());
-    EXPECT_EQ(result.errorOr({}), row.reason);
+    if (!row.reason.isEmpty()) {
+        EXPECT_EQ(result.error(), notRenamed(lib.path(row.from), lib.path(row.to), row.reason));
+    }
     EXPECT_EQ(lib.snapshot(), row.after);
 }
 
@@ -137,7 +144,8 @@ TEST_P(MoveOntoLink, DoesNotReplaceADanglingLink)
     LibraryFixture lib;
     lib.make({"a.txt"});
     ASSERT_TRUE(QFile::link(lib.path("gone"), lib.path("b.txt")));
-    EXPECT_EQ(GetParam().move(lib.path("a.txt"), lib.path("b.txt")).error(), QStringLiteral("File exists"));
+    EXPECT_EQ(GetParam().move(lib.path("a.txt"), lib.path("b.txt")).error(),
+              notRenamed(lib.path("a.txt"), lib.path("b.txt"), "File exists"));
     EXPECT_EQ(lib.bytes("a.txt"), QByteArray("a.txt"));
 }
 
@@ -148,9 +156,39 @@ TEST(RemoveEmptyFolder, OnlyAnEmptyOne)
     LibraryFixture lib;
     lib.make({"Empty/", "Full/.x"});
     EXPECT_TRUE(library::removeEmptyFolder(lib.path("Empty")).ok());
-    EXPECT_EQ(library::removeEmptyFolder(lib.path("Full")).error(), QStringLiteral("Directory not empty"));
+    EXPECT_EQ(library::removeEmptyFolder(lib.path("Full")).error(),
+              "Cannot delete folder \"" + lib.path("Full") + "\". Directory not empty");
     EXPECT_EQ(lib.snapshot(), (QStringList{"Full/", "Full/.x = Full/.x"}));
 }
+
+struct EditMessageCase {
+    const char *name;
+    library::EditResult (*edit)(const QString &);
+    QString path;
+    QString message; // "%1" stands for the whole path
+};
+
+class EditMessages : public testing::TestWithParam<EditMessageCase> {};
+
+TEST_P(EditMessages, NameTheStepThePathAndTheReason)
+{
+    LibraryFixture lib;
+    lib.make({"taken.txt", "Full/x.txt"});
+    const library::EditResult result = GetParam().edit(lib.path(GetParam().path));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), GetParam().message.arg(lib.path(GetParam().path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditMessages,
+                         testing::Values(EditMessageCase{"folder_in_a_missing_folder", library::createFolder, "Gone/A",
+                                                         "Cannot create folder \"%1\". No such file or directory"},
+                                         EditMessageCase{"folder_over_a_note", library::ensureFolder, "taken.txt",
+                                                         "Cannot create folder \"%1\". File exists"},
+                                         EditMessageCase{"missing_note", library::removeFile, "gone.txt",
+                                                         "Cannot delete file \"%1\". No such file or directory"},
+                                         EditMessageCase{"folder_as_a_note", library::removeFile, "Full",
+                                                         "Cannot delete file \"%1\". Is a directory"}),
+                         testsupport::RowName());
 
 struct NumberCase {
     const char *name;
