@@ -20,7 +20,6 @@ namespace {
 // Past this many same-day backups of one name something is wrong with the folder; give up instead of looping.
 constexpr int MaxBackupNumber = 10000;
 constexpr std::size_t CopyChunkBytes = std::size_t(1) << 30;
-constexpr int MaxNameBytes = NAME_MAX;
 
 // The folder that holds path's last component, and that component: every step below acts by name inside
 // it, so no call sees the whole path and a path longer than PATH_MAX is no obstacle.
@@ -144,32 +143,6 @@ base::Failure openFailed(const QString &path, int error)
 base::Failure createFailed(const QString &path, int error)
 {
     return base::failure(base::cannotCreateFile(base::shownFileName(path), base::systemErrorText(error)));
-}
-
-// The bytes one character of name takes in the file system's encoding; a surrogate pair is one character.
-int bytesOfCharacterAt(const QString &name, qsizetype i)
-{
-    const char16_t unit = name[i].unicode();
-    if (base::isEscapedByte(unit))
-        return 1;
-    if (QChar::isHighSurrogate(unit))
-        return 4;
-    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-}
-
-// The longest start of text whose encoding takes at most budget bytes, ending at a character boundary.
-QString cutToBytes(const QString &text, qsizetype budget)
-{
-    qsizetype used = 0;
-    qsizetype end = 0;
-    while (end < text.size()) {
-        const int bytes = bytesOfCharacterAt(text, end);
-        if (used + bytes > budget)
-            break;
-        used += bytes;
-        end += bytes == 4 && end + 1 < text.size() ? 2 : 1;
-    }
-    return text.left(end);
 }
 
 // The folders that hold both ends of a move; error is the errno of the first that could not be opened.
@@ -310,14 +283,15 @@ QString backupNameOf(const QString &noteName, QDate day, int number)
     const QString prefix =
         QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day()) + QStringLiteral("删除_");
     const QString name = numberedName(noteName, number);
-    if (base::encodeFileName(prefix).size() + base::encodeFileName(name).size() <= MaxNameBytes)
+    if (base::encodeFileName(prefix).size() + base::encodeFileName(name).size() <= base::MaxNameBytes)
         return prefix + name;
     // Too long for the file system: the note's stem gives way; the date, the number and ".txt" stay.
     const bool isNote = noteName.endsWith(NoteExtension);
     const QString stem = isNote ? noteName.chopped(NoteExtension.size()) : noteName;
     const QString tail = numberedName(isNote ? NoteExtension.toString() : QString(), number);
-    const qsizetype budget = MaxNameBytes - base::encodeFileName(prefix).size() - base::encodeFileName(tail).size();
-    return prefix + cutToBytes(stem, budget) + tail;
+    const qsizetype budget =
+        base::MaxNameBytes - base::encodeFileName(prefix).size() - base::encodeFileName(tail).size();
+    return prefix + base::cutFileName(stem, budget) + tail;
 }
 
 QString numberedName(const QString &name, int number)
