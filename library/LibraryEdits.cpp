@@ -60,14 +60,9 @@ int errorOf(int returned)
     return returned == 0 ? 0 : errno;
 }
 
-enum class Links { Follow, Keep };
-
-bool statEntry(const QString &path, struct stat &info, Links links)
+bool statEntry(const QString &path, struct stat &info, base::Links links)
 {
-    const base::ParentFolder at = parentOf(path);
-    return at.folder.valid() && !at.name.isEmpty()
-           && ::fstatat(at.folder.get(), at.name.constData(), &info, links == Links::Keep ? AT_SYMLINK_NOFOLLOW : 0)
-                  == 0;
+    return base::statEntry(base::encodeFileName(path), info, links) == 0;
 }
 
 int copyByReading(int from, int to)
@@ -194,19 +189,19 @@ int moveReservingName(const MoveEnds &ends)
 bool folderExists(const QString &path)
 {
     struct stat info;
-    return statEntry(path, info, Links::Follow) && S_ISDIR(info.st_mode);
+    return statEntry(path, info, base::Links::Follow) && S_ISDIR(info.st_mode);
 }
 
 bool fileExists(const QString &path)
 {
     struct stat info;
-    return statEntry(path, info, Links::Follow) && !S_ISDIR(info.st_mode);
+    return statEntry(path, info, base::Links::Follow) && !S_ISDIR(info.st_mode);
 }
 
 bool nameTaken(const QString &path)
 {
     struct stat info;
-    return statEntry(path, info, Links::Keep);
+    return statEntry(path, info, base::Links::Keep);
 }
 
 bool isValidSingleName(QStringView name)
@@ -218,9 +213,8 @@ bool isValidSingleName(QStringView name)
 
 EditResult createFolder(const QString &path)
 {
-    const base::ParentFolder at = parentOf(path);
-    const int error = at.folder.valid() ? errorOf(::mkdirat(at.folder.get(), at.name.constData(), 0777)) : at.error;
-    if (error)
+    if (const int error = base::atParentFolder(
+            base::encodeFileName(path), [](int folder, const char *name) { return ::mkdirat(folder, name, 0777); }))
         return folderNotCreated(path, error);
     return succeeded();
 }
@@ -256,19 +250,17 @@ EditResult moveEntryReservingName(const QString &from, const QString &to)
 
 EditResult removeEmptyFolder(const QString &path)
 {
-    const base::ParentFolder at = parentOf(path);
-    const int error =
-        at.folder.valid() ? errorOf(::unlinkat(at.folder.get(), at.name.constData(), AT_REMOVEDIR)) : at.error;
-    if (error)
+    if (const int error = base::atParentFolder(base::encodeFileName(path), [](int folder, const char *name) {
+            return ::unlinkat(folder, name, AT_REMOVEDIR);
+        }))
         return folderNotDeleted(path, error);
     return succeeded();
 }
 
 EditResult removeFile(const QString &path)
 {
-    const base::ParentFolder at = parentOf(path);
-    const int error = at.folder.valid() ? errorOf(::unlinkat(at.folder.get(), at.name.constData(), 0)) : at.error;
-    if (error)
+    if (const int error = base::atParentFolder(
+            base::encodeFileName(path), [](int folder, const char *name) { return ::unlinkat(folder, name, 0); }))
         return notDeleted(path, error);
     return succeeded();
 }
@@ -310,22 +302,15 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
     const QString folder = backupFolderOf(dataRoot);
     if (const EditResult made = ensureFolder(folder); !made)
         return base::failure(made.error());
-    const base::ParentFolder backupsAt = parentOf(folder);
-    const base::UniqueFd backups(backupsAt.folder.valid() ? ::openat(backupsAt.folder.get(), backupsAt.name.constData(),
-                                                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                                          : -1);
-    if (!backups.valid())
-        return openFailed(folder, backupsAt.folder.valid() ? errno : backupsAt.error);
-
-    const base::ParentFolder note = parentOf(notePath);
-    if (!note.folder.valid())
-        return openFailed(notePath, note.error);
+    const base::OpenedFile backups = base::openEntry(base::encodeFileName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!backups.file.valid())
+        return openFailed(folder, backups.error);
     // O_NONBLOCK keeps a FIFO that merely looks like a note from stalling the open.
-    const base::UniqueFd source(::openat(note.folder.get(), note.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!source.valid())
-        return openFailed(notePath, errno);
+    const base::OpenedFile source = base::openEntry(base::encodeFileName(notePath), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!source.file.valid())
+        return openFailed(notePath, source.error);
     struct stat info;
-    if (::fstat(source.get(), &info) != 0)
+    if (::fstat(source.file.get(), &info) != 0)
         return openFailed(notePath, errno);
     if (!S_ISREG(info.st_mode))
         return openFailed(notePath, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
@@ -335,15 +320,15 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
         const QString backupName = backupNameOf(name, day, number);
         const QString path = folder + u'/' + backupName;
         const QByteArray target = base::encodeFileName(backupName);
-        const int copy =
-            ::openat(backups.get(), target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+        const int copy = ::openat(backups.file.get(), target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                  info.st_mode & 0777);
         if (copy < 0) {
             if (errno == EEXIST && number < MaxBackupNumber)
                 continue;
             return createFailed(path, errno);
         }
-        if (const int error = finishNewFile(copy, backups.get(), copyContent(source.get(), copy))) {
-            ::unlinkat(backups.get(), target.constData(), 0);
+        if (const int error = finishNewFile(copy, backups.file.get(), copyContent(source.file.get(), copy))) {
+            ::unlinkat(backups.file.get(), target.constData(), 0);
             return createFailed(path, error);
         }
         return path;

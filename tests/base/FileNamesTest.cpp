@@ -125,5 +125,33 @@ TEST_F(ParentFolderWalk, ANameWithoutFolderIsInTheWorkingFolder)
     EXPECT_EQ(parent.name, QByteArray("note.txt"));
 }
 
+struct FolderParentRow {
+    const char *name;
+    QByteArray folder;
+    QByteArray parent;
+    QByteArray entry;
+};
+
+class FolderInParent : public testing::TestWithParam<FolderParentRow> {};
+
+// The scan opens the folder it lists by name in its parent, the root and a path ending in "/" included.
+TEST_P(FolderInParent, NamesTheFolderInItsParent)
+{
+    const ParentFolder at = openParentOfFolder(GetParam().folder);
+    ASSERT_TRUE(at.folder.valid()) << at.error;
+    EXPECT_EQ(at.name, GetParam().entry);
+    struct stat expected {};
+    struct stat opened {};
+    ASSERT_EQ(::stat(GetParam().parent.constData(), &expected), 0);
+    ASSERT_EQ(::fstat(at.folder.get(), &opened), 0);
+    EXPECT_EQ(opened.st_ino, expected.st_ino);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FolderInParent,
+                         testing::Values(FolderParentRow{"root", "/", "/", "."},
+                                         FolderParentRow{"trailing_slashes", "/usr/lib///", "/usr", "lib"},
+                                         FolderParentRow{"plain", "/usr/lib", "/usr", "lib"}),
+                         testsupport::RowName());
+
 } // namespace
 } // namespace base
