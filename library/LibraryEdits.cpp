@@ -2,17 +2,18 @@
 
 #include "library/LibraryRoot.h"
 
+#include "base/DurableFile.h"
 #include "base/FileMessages.h"
 #include "base/FileNames.h"
 #include "base/ParentFolder.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace library {
 namespace {
@@ -78,12 +79,8 @@ int copyByReading(int from, int to)
                 continue;
             return errno;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer.get() + done, std::size_t(got - done));
-            if (put < 0 && errno != EINTR)
-                return errno;
-            done += put > 0 ? put : 0;
-        }
+        if (const int error = base::writeAll(to, buffer.get(), std::size_t(got)))
+            return error;
     }
 }
 
@@ -105,29 +102,13 @@ int copyContent(int from, int to)
     }
 }
 
-// 0, or the errno of a failed close (which can report a write that never reached the disk).
-int closeChecked(int fd)
+// Copies from into the new file, which already has its name in folder, and makes it durable.
+int fillNewFile(base::UniqueFd file, int folder, int from)
 {
-    return ::close(fd) == 0 ? 0 : errno;
-}
-
-// The folder's own entry list is flushed too, so that a new name survives a crash that follows.
-int syncFolder(int folder)
-{
-    return ::fsync(folder) != 0 && errno != EINVAL ? errno : 0;
-}
-
-// Flushes the new file to disk, closes it and flushes its folder; 0 or the errno of the first failed step.
-// filled is the errno of filling it, which wins.
-int finishNewFile(int file, int folder, int filled)
-{
-    int error = filled;
-    if (!error && ::fsync(file) != 0)
-        error = errno;
-    const int closeError = closeChecked(file);
-    if (error || closeError)
-        return error ? error : closeError;
-    return syncFolder(folder);
+    int error = copyContent(from, file.get());
+    if (!error)
+        error = base::flushData(file.get());
+    return error ? error : base::finishNewFile(std::move(file), folder);
 }
 
 base::Failure openFailed(const QString &path, int error)
@@ -320,14 +301,14 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
         const QString backupName = backupNameOf(name, day, number);
         const QString path = folder + u'/' + backupName;
         const QByteArray target = base::encodeFileName(backupName);
-        const int copy = ::openat(backups.file.get(), target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  info.st_mode & 0777);
-        if (copy < 0) {
+        base::UniqueFd copy(::openat(backups.file.get(), target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                     info.st_mode & 0777));
+        if (!copy.valid()) {
             if (errno == EEXIST && number < MaxBackupNumber)
                 continue;
             return createFailed(path, errno);
         }
-        if (const int error = finishNewFile(copy, backups.file.get(), copyContent(source.file.get(), copy))) {
+        if (const int error = fillNewFile(std::move(copy), backups.file.get(), source.file.get())) {
             ::unlinkat(backups.file.get(), target.constData(), 0);
             return createFailed(path, error);
         }

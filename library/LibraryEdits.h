@@ -58,7 +58,8 @@ QString backupNameOf(const QString &noteName, QDate day, int number = 1);
 QString numberedName(const QString &name, int number);
 
 // Copies the note at notePath into the backup folder of dataRoot under backupNameOf its name and day, creating
-// the backup folder when missing. An existing backup is never replaced: the copy takes the first free number. The copy has all of the note's bytes and is flushed to disk before its path is returned; on
+// the backup folder when missing. An existing backup is never replaced: the copy takes the first free number.
+// The copy has all of the note's bytes and is durable (base/DurableFile.h) before its path is returned; on
 // failure ("Cannot create file "<path>". No space left on device") no partial copy is left and the note is
 // untouched.
 base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &dataRoot, QDate day);

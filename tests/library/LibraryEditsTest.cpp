@@ -1,5 +1,6 @@
 #include "library/LibraryEdits.h"
 
+#include "support/DurableFault.h"
 #include "support/LibraryFixture.h"
 #include "support/Printers.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <tuple>
 
 namespace {
@@ -242,5 +244,22 @@ TEST(CopyNoteForBackup, CopiesThroughALinkAndReportsThePath)
     EXPECT_EQ(result.value(), lib.path("_bak/20240307删除_plan.txt"));
     EXPECT_EQ(lib.bytes("_bak/20240307删除_plan.txt"), QByteArray("Other/real.txt"));
 }
+
+class BackupStepFails : public testing::TestWithParam<testsupport::DurableStepRow> {};
+
+TEST_P(BackupStepFails, LeavesNoCopyAndTheNoteAsItWas)
+{
+    LibraryFixture lib;
+    lib.make({"Work/plan.txt", "_bak/"});
+    const testsupport::DurableFault fault(GetParam().step, EIO);
+    const base::Result<QString> result =
+        library::copyNoteForBackup(lib.path("Work/plan.txt"), lib.root(), QDate(2024, 3, 7));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(),
+              "Cannot create file \"" + lib.path("_bak/20240307删除_plan.txt") + "\". Input/output error");
+    EXPECT_EQ(lib.snapshot(), (QStringList{"Work/", "Work/plan.txt = Work/plan.txt", "_bak/"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, BackupStepFails, testing::ValuesIn(testsupport::DurableSteps), testsupport::RowName());
 
 } // namespace
