@@ -23,13 +23,16 @@ inline Failure failure(QString message)
 
 // Asking a result for what it does not hold is a programming error: it stops the program with a clear text in
 // every build, the optimised ones the tests run included, instead of reading an empty value or message.
-inline void requireState(bool held, const char *asked, const QString &error)
+inline void requireSuccess(bool ok, const QString &error)
 {
-    if (!held) [[unlikely]] {
-        if (error.isEmpty())
-            qFatal("Result::%s asked of a success", asked);
-        qFatal("Result::%s asked of a failure: %s", asked, qUtf8Printable(error));
-    }
+    if (!ok) [[unlikely]]
+        qFatal("Result::value() asked of a failure: %s", qUtf8Printable(error));
+}
+
+inline void requireFailure(bool ok)
+{
+    if (ok) [[unlikely]]
+        qFatal("Result::error() asked of a success");
 }
 
 template <typename T = void>
@@ -55,7 +58,7 @@ public:
     // Only on failure.
     const QString &error() const
     {
-        requireState(!ok(), "error()", m_error);
+        requireFailure(ok());
         return m_error;
     }
     // The message on failure, else fallback (as std::expected::error_or).
@@ -64,12 +67,12 @@ public:
 private:
     const T &checked() const
     {
-        requireState(ok(), "value()", m_error);
+        requireSuccess(ok(), m_error);
         return *m_value;
     }
     T &checked()
     {
-        requireState(ok(), "value()", m_error);
+        requireSuccess(ok(), m_error);
         return *m_value;
     }
 
@@ -92,7 +95,7 @@ public:
     // Only on failure.
     const QString &error() const
     {
-        requireState(!m_ok, "error()", m_error);
+        requireFailure(m_ok);
         return m_error;
     }
     QString errorOr(const QString &fallback) const { return m_ok ? fallback : m_error; }
