@@ -2,8 +2,6 @@
 
 #include "base/FileNames.h"
 
-#include <cerrno>
-
 namespace notes {
 
 QString cannotOpenFile(const QString &path, int error)
@@ -19,11 +17,6 @@ QString cannotCreateFile(const QString &path, int error)
 QString notUtf8()
 {
     return QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
-}
-
-int lastError(int fallback)
-{
-    return errno != 0 ? errno : fallback;
 }
 
 } // namespace notes
