@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FileNames.h"
+
 #include <QString>
 
 #include <cstring>
@@ -43,6 +45,14 @@ inline QString cannotDeleteFile(const QString &path, const QString &reason)
 inline QString cannotDeleteFolder(const QString &path, const QString &reason)
 {
     return QStringLiteral("Cannot delete folder \"%1\". %2").arg(path, reason);
+}
+
+// A failed step's whole message: message filled with the paths as the user sees them and the C library's text
+// for error, e.g. describeFailure(cannotRename, EEXIST, from, to).
+template <typename Message, typename... Paths>
+QString describeFailure(Message message, int error, const Paths &...paths)
+{
+    return message(shownFileName(paths)..., systemErrorText(error));
 }
 
 } // namespace base

@@ -34,25 +34,10 @@ EditResult succeeded()
     return {};
 }
 
-base::Failure folderNotCreated(const QString &path, int error)
+template <typename Message, typename... Paths>
+base::Failure failed(Message message, int error, const Paths &...paths)
 {
-    return base::failure(base::cannotCreateFolder(base::shownFileName(path), base::systemErrorText(error)));
-}
-
-base::Failure notRenamed(const QString &from, const QString &to, int error)
-{
-    return base::failure(
-        base::cannotRename(base::shownFileName(from), base::shownFileName(to), base::systemErrorText(error)));
-}
-
-base::Failure notDeleted(const QString &path, int error)
-{
-    return base::failure(base::cannotDeleteFile(base::shownFileName(path), base::systemErrorText(error)));
-}
-
-base::Failure folderNotDeleted(const QString &path, int error)
-{
-    return base::failure(base::cannotDeleteFolder(base::shownFileName(path), base::systemErrorText(error)));
+    return base::failure(base::describeFailure(message, error, paths...));
 }
 
 // 0, or the errno the call left.
@@ -109,16 +94,6 @@ int fillNewFile(base::UniqueFd file, int folder, int from)
     if (!error)
         error = base::flushData(file.get());
     return error ? error : base::finishNewFile(std::move(file), folder);
-}
-
-base::Failure openFailed(const QString &path, int error)
-{
-    return base::failure(base::cannotOpenFile(base::shownFileName(path), base::systemErrorText(error)));
-}
-
-base::Failure createFailed(const QString &path, int error)
-{
-    return base::failure(base::cannotCreateFile(base::shownFileName(path), base::systemErrorText(error)));
 }
 
 // The folders that hold both ends of a move; error is the errno of the first that could not be opened.
@@ -196,7 +171,7 @@ EditResult createFolder(const QString &path)
 {
     if (const int error = base::atParentFolder(
             base::encodeFileName(path), [](int folder, const char *name) { return ::mkdirat(folder, name, 0777); }))
-        return folderNotCreated(path, error);
+        return failed(base::cannotCreateFolder, error, path);
     return succeeded();
 }
 
@@ -209,7 +184,7 @@ EditResult moveEntry(const QString &from, const QString &to)
 {
     const MoveEnds ends = openMoveEnds(from, to);
     if (ends.error)
-        return notRenamed(from, to, ends.error);
+        return failed(base::cannotRename, ends.error, from, to);
     const base::ParentFolder &source = ends.source;
     const base::ParentFolder &target = ends.target;
     if (::renameat2(source.folder.get(), source.name.constData(), target.folder.get(), target.name.constData(),
@@ -217,7 +192,7 @@ EditResult moveEntry(const QString &from, const QString &to)
         == 0)
         return succeeded();
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return notRenamed(from, to, errno);
+        return failed(base::cannotRename, errno, from, to);
     return moveEntryReservingName(from, to);
 }
 
@@ -225,7 +200,7 @@ EditResult moveEntryReservingName(const QString &from, const QString &to)
 {
     const MoveEnds ends = openMoveEnds(from, to);
     if (const int error = ends.error ? ends.error : moveReservingName(ends))
-        return notRenamed(from, to, error);
+        return failed(base::cannotRename, error, from, to);
     return succeeded();
 }
 
@@ -234,7 +209,7 @@ EditResult removeEmptyFolder(const QString &path)
     if (const int error = base::atParentFolder(base::encodeFileName(path), [](int folder, const char *name) {
             return ::unlinkat(folder, name, AT_REMOVEDIR);
         }))
-        return folderNotDeleted(path, error);
+        return failed(base::cannotDeleteFolder, error, path);
     return succeeded();
 }
 
@@ -242,7 +217,7 @@ EditResult removeFile(const QString &path)
 {
     if (const int error = base::atParentFolder(
             base::encodeFileName(path), [](int folder, const char *name) { return ::unlinkat(folder, name, 0); }))
-        return notDeleted(path, error);
+        return failed(base::cannotDeleteFile, error, path);
     return succeeded();
 }
 
@@ -285,16 +260,16 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
         return base::failure(made.error());
     const base::OpenedFile backups = base::openEntry(base::encodeFileName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!backups.file.valid())
-        return openFailed(folder, backups.error);
+        return failed(base::cannotOpenFile, backups.error, folder);
     // O_NONBLOCK keeps a FIFO that merely looks like a note from stalling the open.
     const base::OpenedFile source = base::openEntry(base::encodeFileName(notePath), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!source.file.valid())
-        return openFailed(notePath, source.error);
+        return failed(base::cannotOpenFile, source.error, notePath);
     struct stat info;
     if (::fstat(source.file.get(), &info) != 0)
-        return openFailed(notePath, errno);
+        return failed(base::cannotOpenFile, errno, notePath);
     if (!S_ISREG(info.st_mode))
-        return openFailed(notePath, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        return failed(base::cannotOpenFile, S_ISDIR(info.st_mode) ? EISDIR : EINVAL, notePath);
 
     const QString name = namePart(notePath);
     for (int number = 1;; ++number) {
@@ -306,11 +281,11 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
         if (!copy.valid()) {
             if (errno == EEXIST && number < MaxBackupNumber)
                 continue;
-            return createFailed(path, errno);
+            return failed(base::cannotCreateFile, errno, path);
         }
         if (const int error = fillNewFile(std::move(copy), backups.file.get(), source.file.get())) {
             ::unlinkat(backups.file.get(), target.constData(), 0);
-            return createFailed(path, error);
+            return failed(base::cannotCreateFile, error, path);
         }
         return path;
     }

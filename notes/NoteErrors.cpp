@@ -1,17 +1,15 @@
 #include "notes/NoteErrors.h"
 
-#include "base/FileNames.h"
-
 namespace notes {
 
 QString cannotOpenFile(const QString &path, int error)
 {
-    return base::cannotOpenFile(base::shownFileName(path), base::systemErrorText(error));
+    return base::describeFailure(base::cannotOpenFile, error, path);
 }
 
 QString cannotCreateFile(const QString &path, int error)
 {
-    return base::cannotCreateFile(base::shownFileName(path), base::systemErrorText(error));
+    return base::describeFailure(base::cannotCreateFile, error, path);
 }
 
 QString notUtf8()
