@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <utility>
 
 namespace library {
 
@@ -33,12 +34,9 @@ void FolderScanner::scan(QByteArray folder, NodeIndex parent)
 {
     if (folder.isEmpty())
         return;
-    while (folder.size() > 1 && folder.endsWith('/'))
-        folder.chop(1);
     // Through the folder that holds it, so that a folder deeper than PATH_MAX can be scanned too.
-    const base::ParentFolder at = base::openParentFolder(folder);
-    const char *name = at.name.isEmpty() ? "." : at.name.constData();
-    if (at.folder.valid() && level(0).listing.open(at.folder.get(), name)) {
+    const base::ParentFolder at = base::openParentOfFolder(std::move(folder));
+    if (at.folder.valid() && level(0).listing.open(at.folder.get(), at.name.constData())) {
         m_plainWalk.start(level(0).listing.descriptor());
         visitFolder(0, parent, Reached::Plainly);
     }
