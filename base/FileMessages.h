@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FileNames.h"
+
 #include <QString>
 
 #include <cstring>
@@ -38,6 +40,19 @@ inline QString cannotRename(const QString &from, const QString &to, const QStrin
 inline QString cannotDeleteFile(const QString &path, const QString &reason)
 {
     return QStringLiteral("Cannot delete file \"%1\". %2").arg(path, reason);
+}
+
+inline QString cannotDeleteFolder(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot delete folder \"%1\". %2").arg(path, reason);
+}
+
+// A failed step's whole message: message filled with the paths as the user sees them and the C library's text
+// for error, e.g. describeFailure(cannotRename, EEXIST, from, to).
+template <typename Message, typename... Paths>
+QString describeFailure(Message message, int error, const Paths &...paths)
+{
+    return message(shownFileName(paths)..., systemErrorText(error));
 }
 
 } // namespace base

@@ -3,6 +3,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace base {
 namespace {
 
@@ -65,6 +67,25 @@ QString shownFileName(QStringView name)
             shown[i] = QChar::ReplacementCharacter;
     }
     return shown;
+}
+
+QByteArray cutNameBytes(QByteArrayView name, qsizetype maxBytes)
+{
+    const auto *begin = reinterpret_cast<const unsigned char *>(name.data());
+    const auto *end = begin + name.size();
+    const auto *p = begin;
+    while (p < end) {
+        const int length = std::max(sequenceLength(p, end), 1);
+        if (p + length - begin > maxBytes)
+            break;
+        p += length;
+    }
+    return name.first(p - begin).toByteArray();
+}
+
+QString cutFileName(QStringView name, qsizetype maxBytes)
+{
+    return decodeFileName(cutNameBytes(encodeFileName(name), maxBytes));
 }
 
 } // namespace base

@@ -18,6 +18,15 @@ QByteArray encodeFileName(QStringView name);
 // The name or path as the user sees it: each escaped byte shown as U+FFFD.
 QString shownFileName(QStringView name);
 
+// The most bytes one name may take in a folder (NAME_MAX on Linux).
+inline constexpr qsizetype MaxNameBytes = 255;
+
+// The longest start of the name's bytes that takes at most maxBytes and ends at a character: a well-formed
+// UTF-8 sequence is kept or dropped whole, a byte outside one counts as a character of its own.
+QByteArray cutNameBytes(QByteArrayView name, qsizetype maxBytes);
+// The same cut for a name decoded by decodeFileName.
+QString cutFileName(QStringView name, qsizetype maxBytes);
+
 // True when unit stands for one raw byte of an ill-formed name.
 constexpr bool isEscapedByte(char16_t unit)
 {

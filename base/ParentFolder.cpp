@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace base {
@@ -77,6 +78,42 @@ ParentFolder openParentFolder(const QByteArray &path)
     }
     result.folder = openFolderByComponents(folder, result.error);
     return result;
+}
+
+ParentFolder openParentOfFolder(QByteArray folder)
+{
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    ParentFolder parent = openParentFolder(folder);
+    if (parent.name.isEmpty())
+        parent.name = ".";
+    return parent;
+}
+
+int statEntry(const QByteArray &path, struct stat &status, Links links)
+{
+    const int flags = links == Links::Keep ? AT_SYMLINK_NOFOLLOW : 0;
+    return atParentFolder(path, [&](int folder, const char *name) { return ::fstatat(folder, name, &status, flags); });
+}
+
+OpenedFile openEntry(const QByteArray &path, int flags, mode_t mode)
+{
+    OpenedFile opened;
+    if (path.size() < PATH_MAX) {
+        opened.file = UniqueFd(::open(path.constData(), flags, mode));
+        if (opened.file.valid() || errno != ENAMETOOLONG) {
+            opened.error = opened.file.valid() ? 0 : errno;
+            return opened;
+        }
+    }
+    const ParentFolder parent = openParentFolder(path);
+    if (!parent.folder.valid()) {
+        opened.error = parent.error;
+        return opened;
+    }
+    opened.file = UniqueFd(::openat(parent.folder.get(), parent.name.constData(), flags, mode));
+    opened.error = opened.file.valid() ? 0 : errno;
+    return opened;
 }
 
 } // namespace base

@@ -1,5 +1,5 @@
-#include "bench/data/BenchData.h"
 #include "bench/data/Baselines.h"
+#include "bench/data/BenchData.h"
 #include "bench/data/NoteData.h"
 #include "notes/NoteFile.h"
 
@@ -57,7 +57,7 @@ void BM_ReadNote(benchmark::State &state)
     const QString path = QFile::decodeName(warmNote(int(state.range(0))));
     measure(state, [&] {
         notes::NoteText note;
-        const QString error = notes::readNote(path, note).error();
+        const QString error = notes::readNote(path, note).errorOr({});
         benchmark::DoNotOptimize(note.text.constData());
         return error;
     });
@@ -92,7 +92,7 @@ void BM_WriteNote(benchmark::State &state)
             path, note.text.constData(), std::size_t(note.text.size()), notes::LineBreak::Dos, expected);
         if (written.written)
             expected = *written.written;
-        return written.written.error();
+        return written.written.errorOr({});
     });
     QFile::remove(path);
 }

@@ -1,6 +1,6 @@
 #include "library/FolderScanner.h"
 
-#include "library/NodeMarks.h"
+#include "library/Attachments.h"
 #include "library/SkippedNames.h"
 
 #include "base/ParentFolder.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <utility>
 
 namespace library {
 
@@ -27,19 +28,15 @@ FolderScanner::FolderScanner(LibraryTree &tree, IncludeNotes includeNotes, IconM
     , m_marks(marks)
     , m_maxDepth(static_cast<std::size_t>(std::clamp(maxDepth, 1, MaxFolderDepth)))
     , m_onFolder(onFolder)
-{
-}
+{}
 
 void FolderScanner::scan(QByteArray folder, NodeIndex parent)
 {
     if (folder.isEmpty())
         return;
-    while (folder.size() > 1 && folder.endsWith('/'))
-        folder.chop(1);
     // Through the folder that holds it, so that a folder deeper than PATH_MAX can be scanned too.
-    const base::ParentFolder at = base::openParentFolder(folder);
-    const char *name = at.name.isEmpty() ? "." : at.name.constData();
-    if (at.folder.valid() && level(0).listing.open(at.folder.get(), name)) {
+    const base::ParentFolder at = base::openParentOfFolder(std::move(folder));
+    if (at.folder.valid() && level(0).listing.open(at.folder.get(), at.name.constData())) {
         m_plainWalk.start(level(0).listing.descriptor());
         visitFolder(0, parent, Reached::Plainly);
     }
@@ -227,8 +224,7 @@ bool FolderScanner::hasFilledAttachmentFolder(const Level &here, const Entry &en
     const std::size_t length = stem.size() + AttachmentSuffix.size();
     return std::any_of(here.attachmentFolders.begin(), here.attachmentFolders.end(), [&](std::uint32_t i) {
         const Entry &folder = here.entries[i];
-        return folder.hasEntries && folder.nameLength == length
-               && here.name(folder).starts_with(stem);
+        return folder.hasEntries && folder.nameLength == length && here.name(folder).starts_with(stem);
     });
 }
 

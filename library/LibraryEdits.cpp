@@ -2,18 +2,18 @@
 
 #include "library/LibraryRoot.h"
 
+#include "base/DurableFile.h"
 #include "base/FileMessages.h"
 #include "base/FileNames.h"
 #include "base/ParentFolder.h"
 
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace library {
 namespace {
@@ -21,7 +21,6 @@ namespace {
 // Past this many same-day backups of one name something is wrong with the folder; give up instead of looping.
 constexpr int MaxBackupNumber = 10000;
 constexpr std::size_t CopyChunkBytes = std::size_t(1) << 30;
-constexpr int MaxNameBytes = NAME_MAX;
 
 // The folder that holds path's last component, and that component: every step below acts by name inside
 // it, so no call sees the whole path and a path longer than PATH_MAX is no obstacle.
@@ -35,24 +34,21 @@ EditResult succeeded()
     return {};
 }
 
-EditResult failed(int error)
+template <typename Message, typename... Paths>
+base::Failure failed(Message message, int error, const Paths &...paths)
 {
-    return base::failure(base::systemErrorText(error));
+    return base::failure(base::describeFailure(message, error, paths...));
 }
 
-EditResult fromCall(int returned)
+// 0, or the errno the call left.
+int errorOf(int returned)
 {
-    return returned == 0 ? succeeded() : failed(errno);
+    return returned == 0 ? 0 : errno;
 }
 
-enum class Links { Follow, Keep };
-
-bool statEntry(const QString &path, struct stat &info, Links links)
+bool statEntry(const QString &path, struct stat &info, base::Links links)
 {
-    const base::ParentFolder at = parentOf(path);
-    return at.folder.valid() && !at.name.isEmpty()
-           && ::fstatat(at.folder.get(), at.name.constData(), &info, links == Links::Keep ? AT_SYMLINK_NOFOLLOW : 0)
-                  == 0;
+    return base::statEntry(base::encodeFileName(path), info, links) == 0;
 }
 
 int copyByReading(int from, int to)
@@ -68,12 +64,8 @@ int copyByReading(int from, int to)
                 continue;
             return errno;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer.get() + done, std::size_t(got - done));
-            if (put < 0 && errno != EINTR)
-                return errno;
-            done += put > 0 ? put : 0;
-        }
+        if (const int error = base::writeAll(to, buffer.get(), std::size_t(got)))
+            return error;
     }
 }
 
@@ -95,65 +87,13 @@ int copyContent(int from, int to)
     }
 }
 
-// 0, or the errno of a failed close (which can report a write that never reached the disk).
-int closeChecked(int fd)
+// Copies from into the new file, which already has its name in folder, and makes it durable.
+int fillNewFile(base::UniqueFd file, int folder, int from)
 {
-    return ::close(fd) == 0 ? 0 : errno;
-}
-
-// The folder's own entry list is flushed too, so that a new name survives a crash that follows.
-int syncFolder(int folder)
-{
-    return ::fsync(folder) != 0 && errno != EINVAL ? errno : 0;
-}
-
-// Flushes the new file to disk, closes it and flushes its folder; 0 or the errno of the first failed step.
-// filled is the errno of filling it, which wins.
-int finishNewFile(int file, int folder, int filled)
-{
-    int error = filled;
-    if (!error && ::fsync(file) != 0)
-        error = errno;
-    const int closeError = closeChecked(file);
-    if (error || closeError)
-        return error ? error : closeError;
-    return syncFolder(folder);
-}
-
-base::Failure openFailed(const QString &path, int error)
-{
-    return base::failure(base::cannotOpenFile(base::shownFileName(path), base::systemErrorText(error)));
-}
-
-base::Failure createFailed(const QString &path, int error)
-{
-    return base::failure(base::cannotCreateFile(base::shownFileName(path), base::systemErrorText(error)));
-}
-
-// The bytes one character of name takes in the file system's encoding; a surrogate pair is one character.
-int bytesOfCharacterAt(const QString &name, qsizetype i)
-{
-    const char16_t unit = name[i].unicode();
-    if (base::isEscapedByte(unit))
-        return 1;
-    if (QChar::isHighSurrogate(unit))
-        return 4;
-    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-}
-
-// The longest start of text whose encoding takes at most budget bytes, ending at a character boundary.
-QString cutToBytes(const QString &text, qsizetype budget)
-{
-    qsizetype used = 0;
-    qsizetype end = 0;
-    while (end < text.size()) {
-        const int bytes = bytesOfCharacterAt(text, end);
-        if (used + bytes > budget)
-            break;
-        used += bytes;
-        end += bytes == 4 && end + 1 < text.size() ? 2 : 1;
-    }
-    return text.left(end);
+    int error = copyContent(from, file.get());
+    if (!error)
+        error = base::flushData(file.get());
+    return error ? error : base::finishNewFile(std::move(file), folder);
 }
 
 // The folders that hold both ends of a move; error is the errno of the first that could not be opened.
@@ -170,24 +110,54 @@ MoveEnds openMoveEnds(const QString &from, const QString &to)
     return ends;
 }
 
+// FIXME: where neither an empty reserving folder nor a second link can be made, the check that the new name is
+// free and the rename are two steps, and another program could take the name in between. No call closes that
+// gap on such file systems.
+int moveReservingName(const MoveEnds &ends)
+{
+    const int sourceAt = ends.source.folder.get();
+    const int targetAt = ends.target.folder.get();
+    const char *sourceName = ends.source.name.constData();
+    const char *targetName = ends.target.name.constData();
+    struct stat info;
+    if (::fstatat(sourceAt, sourceName, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode)) {
+        if (::mkdirat(targetAt, targetName, 0700) != 0)
+            return errno;
+        if (::renameat(sourceAt, sourceName, targetAt, targetName) == 0)
+            return 0;
+        const int error = errno;
+        (void)::unlinkat(targetAt, targetName, AT_REMOVEDIR); // the empty folder made above; the error says why
+        return error;
+    }
+    if (::linkat(sourceAt, sourceName, targetAt, targetName, 0) == 0)
+        return errorOf(::unlinkat(sourceAt, sourceName, 0));
+    if (errno == EEXIST || errno == ENOENT)
+        return errno;
+    if (::fstatat(targetAt, targetName, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return errorOf(::renameat(sourceAt, sourceName, targetAt, targetName));
+}
+
 } // namespace
 
 bool folderExists(const QString &path)
 {
     struct stat info;
-    return statEntry(path, info, Links::Follow) && S_ISDIR(info.st_mode);
+    return statEntry(path, info, base::Links::Follow) && S_ISDIR(info.st_mode);
 }
 
 bool fileExists(const QString &path)
 {
     struct stat info;
-    return statEntry(path, info, Links::Follow) && !S_ISDIR(info.st_mode);
+    return statEntry(path, info, base::Links::Follow) && !S_ISDIR(info.st_mode);
 }
 
 bool nameTaken(const QString &path)
 {
     struct stat info;
-    return statEntry(path, info, Links::Keep);
+    return statEntry(path, info, base::Links::Keep);
 }
 
 bool isValidSingleName(QStringView name)
@@ -199,10 +169,10 @@ bool isValidSingleName(QStringView name)
 
 EditResult createFolder(const QString &path)
 {
-    const base::ParentFolder at = parentOf(path);
-    if (!at.folder.valid())
-        return failed(at.error);
-    return fromCall(::mkdirat(at.folder.get(), at.name.constData(), 0777));
+    if (const int error = base::atParentFolder(
+            base::encodeFileName(path), [](int folder, const char *name) { return ::mkdirat(folder, name, 0777); }))
+        return failed(base::cannotCreateFolder, error, path);
+    return succeeded();
 }
 
 EditResult ensureFolder(const QString &path)
@@ -214,7 +184,7 @@ EditResult moveEntry(const QString &from, const QString &to)
 {
     const MoveEnds ends = openMoveEnds(from, to);
     if (ends.error)
-        return failed(ends.error);
+        return failed(base::cannotRename, ends.error, from, to);
     const base::ParentFolder &source = ends.source;
     const base::ParentFolder &target = ends.target;
     if (::renameat2(source.folder.get(), source.name.constData(), target.folder.get(), target.name.constData(),
@@ -222,57 +192,33 @@ EditResult moveEntry(const QString &from, const QString &to)
         == 0)
         return succeeded();
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return failed(errno);
+        return failed(base::cannotRename, errno, from, to);
     return moveEntryReservingName(from, to);
 }
 
-// FIXME: where neither an empty reserving folder nor a second link can be made, the check that the new name is
-// free and the rename are two steps, and another program could take the name in between. No call closes that
-// gap on such file systems.
 EditResult moveEntryReservingName(const QString &from, const QString &to)
 {
     const MoveEnds ends = openMoveEnds(from, to);
-    if (ends.error)
-        return failed(ends.error);
-    const int sourceAt = ends.source.folder.get();
-    const int targetAt = ends.target.folder.get();
-    const char *sourceName = ends.source.name.constData();
-    const char *targetName = ends.target.name.constData();
-    struct stat info;
-    if (::fstatat(sourceAt, sourceName, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return failed(errno);
-    if (S_ISDIR(info.st_mode)) {
-        if (::mkdirat(targetAt, targetName, 0700) != 0)
-            return failed(errno);
-        if (::renameat(sourceAt, sourceName, targetAt, targetName) == 0)
-            return succeeded();
-        const int error = errno;
-        (void)::unlinkat(targetAt, targetName, AT_REMOVEDIR); // the empty folder made above; the failure says why
-        return failed(error);
-    }
-    if (::linkat(sourceAt, sourceName, targetAt, targetName, 0) == 0)
-        return fromCall(::unlinkat(sourceAt, sourceName, 0));
-    if (errno == EEXIST || errno == ENOENT)
-        return failed(errno);
-    if (::fstatat(targetAt, targetName, &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return failed(EEXIST);
-    return fromCall(::renameat(sourceAt, sourceName, targetAt, targetName));
+    if (const int error = ends.error ? ends.error : moveReservingName(ends))
+        return failed(base::cannotRename, error, from, to);
+    return succeeded();
 }
 
 EditResult removeEmptyFolder(const QString &path)
 {
-    const base::ParentFolder at = parentOf(path);
-    if (!at.folder.valid())
-        return failed(at.error);
-    return fromCall(::unlinkat(at.folder.get(), at.name.constData(), AT_REMOVEDIR));
+    if (const int error = base::atParentFolder(base::encodeFileName(path), [](int folder, const char *name) {
+            return ::unlinkat(folder, name, AT_REMOVEDIR);
+        }))
+        return failed(base::cannotDeleteFolder, error, path);
+    return succeeded();
 }
 
 EditResult removeFile(const QString &path)
 {
-    const base::ParentFolder at = parentOf(path);
-    if (!at.folder.valid())
-        return failed(at.error);
-    return fromCall(::unlinkat(at.folder.get(), at.name.constData(), 0));
+    if (const int error = base::atParentFolder(
+            base::encodeFileName(path), [](int folder, const char *name) { return ::unlinkat(folder, name, 0); }))
+        return failed(base::cannotDeleteFile, error, path);
+    return succeeded();
 }
 
 QString backupFolderOf(const QString &dataRoot)
@@ -285,15 +231,15 @@ QString backupNameOf(const QString &noteName, QDate day, int number)
     const QString prefix =
         QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day()) + QStringLiteral("删除_");
     const QString name = numberedName(noteName, number);
-    if (base::encodeFileName(prefix).size() + base::encodeFileName(name).size() <= MaxNameBytes)
+    if (base::encodeFileName(prefix).size() + base::encodeFileName(name).size() <= base::MaxNameBytes)
         return prefix + name;
     // Too long for the file system: the note's stem gives way; the date, the number and ".txt" stay.
     const bool isNote = noteName.endsWith(NoteExtension);
     const QString stem = isNote ? noteName.chopped(NoteExtension.size()) : noteName;
     const QString tail = numberedName(isNote ? NoteExtension.toString() : QString(), number);
     const qsizetype budget =
-        MaxNameBytes - base::encodeFileName(prefix).size() - base::encodeFileName(tail).size();
-    return prefix + cutToBytes(stem, budget) + tail;
+        base::MaxNameBytes - base::encodeFileName(prefix).size() - base::encodeFileName(tail).size();
+    return prefix + base::cutFileName(stem, budget) + tail;
 }
 
 QString numberedName(const QString &name, int number)
@@ -311,42 +257,35 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
 {
     const QString folder = backupFolderOf(dataRoot);
     if (const EditResult made = ensureFolder(folder); !made)
-        return base::failure(base::cannotCreateFolder(base::shownFileName(folder), made.error()));
-    const base::ParentFolder backupsAt = parentOf(folder);
-    const base::UniqueFd backups(
-        backupsAt.folder.valid() ? ::openat(backupsAt.folder.get(), backupsAt.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                 : -1);
-    if (!backups.valid())
-        return openFailed(folder, backupsAt.folder.valid() ? errno : backupsAt.error);
-
-    const base::ParentFolder note = parentOf(notePath);
-    if (!note.folder.valid())
-        return openFailed(notePath, note.error);
+        return base::failure(made.error());
+    const base::OpenedFile backups = base::openEntry(base::encodeFileName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!backups.file.valid())
+        return failed(base::cannotOpenFile, backups.error, folder);
     // O_NONBLOCK keeps a FIFO that merely looks like a note from stalling the open.
-    const base::UniqueFd source(::openat(note.folder.get(), note.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!source.valid())
-        return openFailed(notePath, errno);
+    const base::OpenedFile source = base::openEntry(base::encodeFileName(notePath), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!source.file.valid())
+        return failed(base::cannotOpenFile, source.error, notePath);
     struct stat info;
-    if (::fstat(source.get(), &info) != 0)
-        return openFailed(notePath, errno);
+    if (::fstat(source.file.get(), &info) != 0)
+        return failed(base::cannotOpenFile, errno, notePath);
     if (!S_ISREG(info.st_mode))
-        return openFailed(notePath, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        return failed(base::cannotOpenFile, S_ISDIR(info.st_mode) ? EISDIR : EINVAL, notePath);
 
     const QString name = namePart(notePath);
     for (int number = 1;; ++number) {
         const QString backupName = backupNameOf(name, day, number);
         const QString path = folder + u'/' + backupName;
         const QByteArray target = base::encodeFileName(backupName);
-        const int copy =
-            ::openat(backups.get(), target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
-        if (copy < 0) {
+        base::UniqueFd copy(::openat(backups.file.get(), target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                     info.st_mode & 0777));
+        if (!copy.valid()) {
             if (errno == EEXIST && number < MaxBackupNumber)
                 continue;
-            return createFailed(path, errno);
+            return failed(base::cannotCreateFile, errno, path);
         }
-        if (const int error = finishNewFile(copy, backups.get(), copyContent(source.get(), copy))) {
-            (void)::unlinkat(backups.get(), target.constData(), 0); // an unfinished copy; the note is untouched
-            return createFailed(path, error);
+        if (const int error = fillNewFile(std::move(copy), backups.file.get(), source.file.get())) {
+            (void)::unlinkat(backups.file.get(), target.constData(), 0); // an unfinished copy; the note is untouched
+            return failed(base::cannotCreateFile, error, path);
         }
         return path;
     }

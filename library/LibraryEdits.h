@@ -10,8 +10,9 @@
 // The file-system steps of the create, rename and delete commands. Paths are used exactly as given: encoded
 // with base::encodeFileName, so a name that is not UTF-8 reaches the file system as the bytes it was read as,
 // and acted on relative to the folder that holds them, so a path longer than PATH_MAX works too. A failed
-// step's error is the C library's text for it ("Permission denied"), which the command puts into its message,
-// except for copyNoteForBackup, whose error is the whole message.
+// step's error is the whole message for the user, with the C library's text for the reason: "Cannot create
+// folder "<path>". Permission denied", "Cannot rename "<from>" to "<to>". File exists", "Cannot delete file
+// "<path>". …", "Cannot delete folder "<path>". Directory not empty".
 namespace library {
 
 using EditResult = base::Result<>;
@@ -57,7 +58,8 @@ QString backupNameOf(const QString &noteName, QDate day, int number = 1);
 QString numberedName(const QString &name, int number);
 
 // Copies the note at notePath into the backup folder of dataRoot under backupNameOf its name and day, creating
-// the backup folder when missing. An existing backup is never replaced: the copy takes the first free number. The copy has all of the note's bytes and is flushed to disk before its path is returned; on
+// the backup folder when missing. An existing backup is never replaced: the copy takes the first free number.
+// The copy has all of the note's bytes and is durable (base/DurableFile.h) before its path is returned; on
 // failure ("Cannot create file "<path>". No space left on device") no partial copy is left and the note is
 // untouched.
 base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &dataRoot, QDate day);

@@ -21,10 +21,10 @@ using FolderVisited = std::function<void()>;
 
 // A note as the walk reaches it. Valid only during the call.
 struct NoteFound {
-    NodeIndex folder;          // the folder node it lies in; NoNode at the top level
-    std::u16string_view name;  // decoded, as the tree shows it
-    int folderDescriptor;      // the open folder, for openat
-    std::string_view rawName;  // the file system's bytes, NUL-terminated
+    NodeIndex folder;         // the folder node it lies in; NoNode at the top level
+    std::u16string_view name; // decoded, as the tree shows it
+    int folderDescriptor;     // the open folder, for openat
+    std::string_view rawName; // the file system's bytes, NUL-terminated
 };
 enum class Walk { Continue, Stop };
 using NoteVisitor = std::function<Walk(const NoteFound &)>;
@@ -39,7 +39,7 @@ using NoteVisitor = std::function<Walk(const NoteFound &)>;
 void scanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, IncludeNotes includeNotes,
                 const FolderVisited &onFolder = {});
 
-// The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see NodeMarks.h), with no
+// The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see Attachments.h), with no
 // query per node beyond the folder listings. A missing or unreadable library gives an empty tree.
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder = {});
 

@@ -1,5 +1,7 @@
 #include "notes/AtomicReplace.h"
 
+#include "base/DurableFile.h"
+
 #include <cerrno>
 #include <cstdio> // renameat2
 #include <utility>
@@ -146,18 +148,10 @@ bool AtomicReplace::write(const char *data, std::size_t size)
 {
     if (m_error != 0)
         return false;
-    while (size > 0) {
-        const ssize_t written = ::write(m_temporary.fd(), data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            m_error = errno;
-            return false;
-        }
-        data += written;
-        size -= std::size_t(written);
-        m_size += std::size_t(written);
-    }
+    m_error = base::writeAll(m_temporary.fd(), data, size);
+    if (m_error != 0)
+        return false;
+    m_size += size;
     return true;
 }
 
@@ -210,8 +204,8 @@ AtomicReplace::Committed AtomicReplace::replaceExpected(const FileIdentity &expe
     if (committed.change != OutsideChange::None)
         return committed;
     runHook(Moment::AfterCheck);
-    if (::renameat2(m_folder.get(), m_temporary.name().constData(), m_folder.get(), m_name.constData(),
-                    RENAME_EXCHANGE) == 0) {
+    if (::renameat2(m_folder.get(), m_temporary.name().constData(), m_folder.get(), m_name.constData(), RENAME_EXCHANGE)
+        == 0) {
         committed.change = settleExchange(expected);
         return committed;
     }
@@ -250,8 +244,8 @@ OutsideChange AtomicReplace::settleExchange(const FileIdentity &expected)
         m_temporary.forgetName();
         return OutsideChange::None;
     }
-    if (cameOut && ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_EXCHANGE) != 0 &&
-        errno == ENOENT) // ours was removed from the note's name meanwhile: theirs goes back alone
+    if (cameOut && ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_EXCHANGE) != 0
+        && errno == ENOENT) // ours was removed from the note's name meanwhile: theirs goes back alone
         // FIXME: should the name be taken again meanwhile, theirs stays under our temporary name, where a later
         // write may take it for a leftover. Reported as a change either way.
         (void)::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_NOREPLACE);
@@ -285,7 +279,7 @@ int AtomicReplace::flush()
 {
     if (m_rewound && ::ftruncate(m_temporary.fd(), off_t(m_size)) != 0)
         return errno;
-    return ::fdatasync(m_temporary.fd()) == 0 ? 0 : errno;
+    return base::flushData(m_temporary.fd());
 }
 
 AtomicReplace::Committed AtomicReplace::commit(const FileIdentity *expected)
@@ -306,16 +300,17 @@ AtomicReplace::Committed AtomicReplace::commit(const FileIdentity *expected)
     committed = guard && guard->exists ? replaceExpected(*guard) : renameToName(guard);
     if (committed.error != 0 || committed.change != OutsideChange::None)
         return committed;
-    // Without this a power cut can bring the old note back. A file system that cannot flush a folder
-    // (EINVAL) has nothing to flush; the note is already replaced either way, so this is not a failure.
-    (void)::fsync(m_folder.get());
     struct stat status {};
     if (::fstat(m_temporary.fd(), &status) == 0)
         committed.identity = FileIdentity::of(status);
     // Replaced a moment after us, our bytes are in no file: the caller must keep them elsewhere.
     if (guard && !m_temporary.standsAt(m_name))
         committed.change = outsideChange(committed.identity);
-    m_temporary.remove(); // drops the lock at once: other writers may clean up again
+    if (committed.change != OutsideChange::None)
+        return committed;
+    // Closing drops the lock at once: other writers may clean up again. Without the folder's flush a power cut
+    // can bring the old note back, so a failure there fails the write, although the note is replaced.
+    committed.error = base::finishNewFile(m_temporary.takeFile(), m_folder.get());
     return committed;
 }
 

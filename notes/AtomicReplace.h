@@ -16,10 +16,10 @@ struct stat;
 namespace notes {
 
 // One atomic replace of a file: a temporary file of its own in the same folder (see TemporaryFile) receives
-// the bytes, is flushed, and takes the file's place; the folder is flushed after. A write killed half-way
-// leaves a few hidden leftovers at most, which the next replace of that file removes. A file reached through
-// a symbolic link stays a link: its target is replaced. Every step works relative to the folder's
-// descriptor, so the length of the whole path does not matter.
+// the bytes and takes the file's place, made durable as every new file is (see base/DurableFile.h). A write
+// killed half-way leaves a few hidden leftovers at most, which the next replace of that file removes. A file
+// reached through a symbolic link stays a link: its target is replaced. Every step works relative to the
+// folder's descriptor, so the length of the whole path does not matter.
 class AtomicReplace {
 public:
     // Finds the file at nativePath (following links to the final target), checks that it may be replaced
@@ -45,7 +45,8 @@ public:
     // Flushes the temporary file and puts it in the file's place. With an expected identity the file must
     // still be exactly that when it is replaced (for CreateOnly: still missing), or nothing is replaced and
     // the change is reported; a change that lands just after the replace, before commit() returns, is
-    // reported too, since the new bytes are then in no file. Returns 0 or the errno of the step that failed.
+    // reported too, since the new bytes are then in no file. Returns 0 or the errno of the step that failed; a
+    // failed close or folder flush fails the commit although the new bytes already stand at the file's name.
     struct Committed {
         int error = 0;
         OutsideChange change = OutsideChange::None;
@@ -56,8 +57,8 @@ public:
     // The moments of commit() at which a test may act as another program would, on the writing thread, with
     // the native path being written.
     enum class Moment {
-        BeforeCheck,   // the new bytes are flushed; the file is about to be compared with the expected one
-        AfterCheck,    // the file was as expected and is about to be replaced
+        BeforeCheck,  // the new bytes are flushed; the file is about to be compared with the expected one
+        AfterCheck,   // the file was as expected and is about to be replaced
         AfterReplace, // ours stands at the file's name; what came out of an exchange is about to be checked
     };
     static void setHookForTesting(Moment moment, std::function<void(const QByteArray &)> hook);

@@ -9,24 +9,7 @@
 namespace notes {
 namespace {
 
-constexpr qsizetype MaxNameBytes = 255;
 constexpr int MaxCopiesInOneSecond = 99;
-
-bool isContinuationByte(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-// The longest start of bytes that fits maxBytes without splitting a UTF-8 character.
-QByteArray cutAtCharacter(const QByteArray &bytes, qsizetype maxBytes)
-{
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    qsizetype end = maxBytes;
-    while (end > 0 && isContinuationByte(bytes[end]))
-        --end;
-    return bytes.left(end);
-}
 
 } // namespace
 
@@ -37,7 +20,7 @@ QByteArray conflictCopyName(const QByteArray &noteName, const QDateTime &when, i
         decoration += QStringLiteral(" (%1)").arg(number);
     const QByteArray suffix = (decoration + QStringLiteral(".txt")).toUtf8();
     const QByteArray stem = noteName.endsWith(".txt") ? noteName.chopped(4) : noteName;
-    return cutAtCharacter(stem, MaxNameBytes - suffix.size()) + suffix;
+    return base::cutNameBytes(stem, base::MaxNameBytes - suffix.size()) + suffix;
 }
 
 base::Result<QString> writeConflictCopy(const QString &notePath, const QString &fallbackFolder, const char *text,
@@ -48,7 +31,8 @@ base::Result<QString> writeConflictCopy(const QString &notePath, const QString &
     const QByteArray noteName = base::encodeFileName(notePath.mid(slash + 1));
     const bool folderGone = !FileIdentity::of(noteFolder.isEmpty() ? QStringLiteral(".") : noteFolder + u'.').exists;
     if (folderGone && fallbackFolder.isEmpty()) // never a copy in whatever the working folder happens to be
-        return base::failure(cannotCreateFile(noteFolder + base::decodeFileName(conflictCopyName(noteName, when)), ENOENT));
+        return base::failure(
+            cannotCreateFile(noteFolder + base::decodeFileName(conflictCopyName(noteName, when)), ENOENT));
     const QString folder = folderGone ? fallbackFolder : noteFolder;
     // Two programs that share the library through a sync tool may keep a copy of the same note in the same
     // second, and one copy arrives beside the other: the later one takes the next number, never its place.

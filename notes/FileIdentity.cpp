@@ -3,7 +3,6 @@
 #include "base/FileNames.h"
 #include "base/ParentFolder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace notes {
@@ -18,9 +17,8 @@ std::int64_t nanoseconds(const timespec &time)
 
 FileIdentity FileIdentity::of(const QString &path)
 {
-    const base::ParentFolder parent = base::openParentFolder(base::encodeFileName(path));
     struct stat status {};
-    if (!parent.folder.valid() || ::fstatat(parent.folder.get(), parent.name.constData(), &status, 0) != 0)
+    if (base::statEntry(base::encodeFileName(path), status, base::Links::Follow) != 0)
         return {};
     return of(status);
 }

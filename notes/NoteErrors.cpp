@@ -1,29 +1,20 @@
 #include "notes/NoteErrors.h"
 
-#include "base/FileNames.h"
-
-#include <cerrno>
-
 namespace notes {
 
 QString cannotOpenFile(const QString &path, int error)
 {
-    return base::cannotOpenFile(base::shownFileName(path), base::systemErrorText(error));
+    return base::describeFailure(base::cannotOpenFile, error, path);
 }
 
 QString cannotCreateFile(const QString &path, int error)
 {
-    return base::cannotCreateFile(base::shownFileName(path), base::systemErrorText(error));
+    return base::describeFailure(base::cannotCreateFile, error, path);
 }
 
 QString notUtf8()
 {
     return QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
-}
-
-int lastError(int fallback)
-{
-    return errno != 0 ? errno : fallback;
 }
 
 } // namespace notes

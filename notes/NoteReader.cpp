@@ -44,7 +44,10 @@ char *threadChunk(Chunk which)
 // A caller's sink sees the text one decoded chunk at a time.
 class SinkOutput final : public Output {
 public:
-    explicit SinkOutput(TextSink &sink) : m_sink(sink), m_chunk(threadChunk(Chunk::Decoded)) {}
+    explicit SinkOutput(TextSink &sink)
+        : m_sink(sink)
+        , m_chunk(threadChunk(Chunk::Decoded))
+    {}
     void reserve(std::size_t bytes) override { m_sink.reserve(bytes); }
     char *room(std::size_t) override { return m_chunk; }
     void filled(std::size_t bytes) override
@@ -146,26 +149,15 @@ Decoded decodeFile(int fd, NoteDecoder &decoder, Output &output)
     }
 }
 
-// A path longer than the kernel takes at once is opened by name inside its folder.
-int openForReading(const QByteArray &nativePath)
-{
-    constexpr int Flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK; // a pipe must not block the program
-    const int fd = ::open(nativePath.constData(), Flags);
-    if (fd >= 0 || errno != ENAMETOOLONG)
-        return fd;
-    const base::ParentFolder parent = base::openParentFolder(nativePath);
-    if (!parent.folder.valid()) {
-        errno = parent.error;
-        return -1;
-    }
-    return ::openat(parent.folder.get(), parent.name.constData(), Flags);
-}
+// A pipe must not block the program.
+constexpr int ReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
 // Reads the note open as fd; path names it in the messages.
-base::Result<LineBreak> readOpened(const base::UniqueFd &file, const QString &path, Output &output)
+base::Result<LineBreak> readOpened(const base::OpenedFile &opened, const QString &path, Output &output)
 {
-    if (file.get() < 0)
-        return base::failure(cannotOpenFile(path, errno));
+    const base::UniqueFd &file = opened.file;
+    if (!file.valid())
+        return base::failure(cannotOpenFile(path, opened.error));
     std::size_t size = 0;
     if (const int error = checkReadable(file.get(), size))
         return base::failure(cannotOpenFile(path, error));
@@ -183,8 +175,7 @@ base::Result<LineBreak> readOpened(const base::UniqueFd &file, const QString &pa
 
 base::Result<LineBreak> readInto(const QString &path, Output &output)
 {
-    const base::UniqueFd file(openForReading(base::encodeFileName(path)));
-    return readOpened(file, path, output);
+    return readOpened(base::openEntry(base::encodeFileName(path), ReadFlags), path, output);
 }
 
 } // namespace
@@ -203,9 +194,10 @@ int readSome(int fd, char *buffer, std::size_t size, std::size_t &got)
 
 base::Result<OpenedNote> openNote(const QString &path)
 {
-    base::UniqueFd file(openForReading(base::encodeFileName(path)));
-    if (!file.valid())
-        return base::failure(cannotOpenFile(path, errno));
+    base::OpenedFile opened = base::openEntry(base::encodeFileName(path), ReadFlags);
+    if (!opened.file.valid())
+        return base::failure(cannotOpenFile(path, opened.error));
+    base::UniqueFd &file = opened.file;
     std::size_t size = 0;
     if (const int error = checkReadable(file.get(), size))
         return base::failure(cannotOpenFile(path, error));
@@ -221,8 +213,9 @@ base::Result<LineBreak> readNote(const QString &path, TextSink &sink)
 base::Result<LineBreak> readNoteAt(int folder, const char *name, const QString &path, TextSink &sink)
 {
     SinkOutput output(sink);
-    const base::UniqueFd file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    return readOpened(file, path, output);
+    base::OpenedFile opened{base::UniqueFd(::openat(folder, name, ReadFlags))};
+    opened.error = opened.file.valid() ? 0 : errno;
+    return readOpened(opened, path, output);
 }
 
 base::Result<> readNote(const QString &path, NoteText &note)

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <utility>
+
 struct stat;
 
 namespace notes {
@@ -37,6 +39,13 @@ public:
     bool standsAt(const QByteArray &noteName) const;
     // The file was renamed away from its name: nothing to remove any more.
     void forgetName() { m_name.clear(); }
+    // The file's descriptor, for its last steps once it was renamed away from its name; closing it drops the
+    // lock.
+    base::UniqueFd takeFile()
+    {
+        m_name.clear();
+        return std::move(m_file);
+    }
     // Removes the file if its name still holds it; closes it, which drops the lock.
     void remove();
 

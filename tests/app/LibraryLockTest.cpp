@@ -1,4 +1,5 @@
 #include "RealProgram.h"
+#include "support/Printers.h"
 
 #include "library/LibraryLock.h"
 
@@ -9,6 +10,8 @@
 #include <functional>
 
 namespace {
+
+using testsupport::PrintTo;
 
 using library::FolderIdentity;
 using library::LibraryLock;
@@ -48,11 +51,6 @@ struct PathToLibrary {
     std::function<QString(const QString &install)> arrange; // gives the second copy's library path
 };
 
-void PrintTo(const PathToLibrary &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class SecondLock : public LibraryLockTest, public ::testing::WithParamInterface<PathToLibrary> {};
 
 TEST_P(SecondLock, IsRefusedAndNamesTheFolderTheFirstHolds)
@@ -70,26 +68,27 @@ TEST_P(SecondLock, IsRefusedAndNamesTheFolderTheFirstHolds)
 
 INSTANTIATE_TEST_SUITE_P(
     App, SecondLock,
-    ::testing::Values(
-        PathToLibrary{"same_path", [](const QString &install) { return install + QStringLiteral("/Data/"); }},
-        PathToLibrary{"without_the_final_slash",
-                      [](const QString &install) { return install + QStringLiteral("/Data"); }},
-        PathToLibrary{"with_dot_dot_on_the_way",
-                      [](const QString &install) { return install + QStringLiteral("/Data/../Data/"); }},
-        // Another installation whose library is a link to ours, as a user shares one library between two.
-        PathToLibrary{"another_program_folder_linking_the_library",
-                      [](const QString &install) {
-                          const QString other = install + QStringLiteral("/other");
-                          EXPECT_TRUE(QDir().mkpath(other));
-                          EXPECT_TRUE(QFile::link(install + QStringLiteral("/Data"), other + QStringLiteral("/Data")));
-                          return other + QStringLiteral("/Data/");
-                      }},
-        PathToLibrary{"a_link_to_the_program_folder",
-                      [](const QString &install) {
-                          EXPECT_TRUE(QFile::link(install, install + QStringLiteral("/linked")));
-                          return install + QStringLiteral("/linked/Data/");
-                      }}),
-    RowName{});
+    ::testing::Values(PathToLibrary{"same_path",
+                                    [](const QString &install) { return install + QStringLiteral("/Data/"); }},
+                      PathToLibrary{"without_the_final_slash",
+                                    [](const QString &install) { return install + QStringLiteral("/Data"); }},
+                      PathToLibrary{"with_dot_dot_on_the_way",
+                                    [](const QString &install) { return install + QStringLiteral("/Data/../Data/"); }},
+                      // Another installation whose library is a link to ours, as a user shares one library between two.
+                      PathToLibrary{"another_program_folder_linking_the_library",
+                                    [](const QString &install) {
+                                        const QString other = install + QStringLiteral("/other");
+                                        EXPECT_TRUE(QDir().mkpath(other));
+                                        EXPECT_TRUE(QFile::link(install + QStringLiteral("/Data"),
+                                                                other + QStringLiteral("/Data")));
+                                        return other + QStringLiteral("/Data/");
+                                    }},
+                      PathToLibrary{"a_link_to_the_program_folder",
+                                    [](const QString &install) {
+                                        EXPECT_TRUE(QFile::link(install, install + QStringLiteral("/linked")));
+                                        return install + QStringLiteral("/linked/Data/");
+                                    }}),
+    testsupport::RowName());
 
 // No library to lock yet: the program can start without one and create it. The folder that would hold it
 // stands in, and still keeps a second copy out once the library exists.
@@ -97,11 +96,6 @@ struct LibraryNotThere {
     const char *name;
     std::function<void(const QString &data)> arrange;
 };
-
-void PrintTo(const LibraryNotThere &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class NoLibraryYet : public LibraryLockTest, public ::testing::WithParamInterface<LibraryNotThere> {};
 
@@ -129,11 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LibraryNotThere{"missing", [](const QString &) {}},
                       LibraryNotThere{"a_file_in_its_place",
                                       [](const QString &data) { ASSERT_TRUE(QFile(data).open(QIODevice::WriteOnly)); }},
-                      LibraryNotThere{"a_dangling_link",
-                                      [](const QString &data) {
-                                          ASSERT_TRUE(QFile::link(data + QStringLiteral("-gone"), data));
-                                      }}),
-    RowName{});
+                      LibraryNotThere{
+                          "a_dangling_link",
+                          [](const QString &data) { ASSERT_TRUE(QFile::link(data + QStringLiteral("-gone"), data)); }}),
+    testsupport::RowName());
 
 // The library moved away (by hand or by a sync tool) under the copy that holds it: a start now finds no
 // library, and still meets the first copy in the folder that held it.

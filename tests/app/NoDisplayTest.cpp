@@ -1,5 +1,7 @@
 #include "ui/window/DisplayCheck.h"
 
+#include "support/Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -26,8 +28,7 @@ TEST_P(Display, IsMissingOnlyWhereTheWindowCouldNotBeShown)
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, Display,
-    ::testing::Values(DisplayCase{"Nothing", {}, true},
-                      DisplayCase{"X11", {{"DISPLAY", ":0"}}, false},
+    ::testing::Values(DisplayCase{"Nothing", {}, true}, DisplayCase{"X11", {{"DISPLAY", ":0"}}, false},
                       DisplayCase{"Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, false},
                       DisplayCase{"EmptyDisplay", {{"DISPLAY", ""}}, true},
                       DisplayCase{"XcbAsked", {{"QT_QPA_PLATFORM", "xcb"}}, true},
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"Offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}, false},
                       DisplayCase{"OffscreenWithOptions", {{"QT_QPA_PLATFORM", "offscreen:configfile=/x.json"}}, false},
                       DisplayCase{"XcbThenVnc", {{"QT_QPA_PLATFORM", "xcb;vnc"}}, false}),
-    [](const auto &row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 // Started from a console without a display, the real program says why in one line and fails, instead of
 // Qt's abort about platform plugins.

@@ -15,14 +15,6 @@
 #include <memory>
 #include <string>
 
-// Names the rows of a table of cases after their `name` field.
-struct RowName {
-    template <typename Row> std::string operator()(const ::testing::TestParamInfo<Row> &row) const
-    {
-        return row.param.name;
-    }
-};
-
 // Puts the program built here into folder (a hard link where it can, a copy where not) and gives its path.
 // The library is the folder "Data" beside the executable, so each folder has a library of its own.
 inline QString installProgram(const QString &folder)
@@ -87,8 +79,8 @@ protected:
     static bool waitUntilRunning(QProcess &process)
     {
         return QTest::qWaitFor([&] { return process.state() != QProcess::Running || catchesTermination(process); },
-                               20000) &&
-               process.state() == QProcess::Running;
+                               20000)
+               && process.state() == QProcess::Running;
     }
 
     // True when some process holds the lock file at path.

@@ -1,4 +1,5 @@
 #include "RealProgram.h"
+#include "support/Printers.h"
 
 #include "app/RunningCopy.h"
 #include "library/LibraryLock.h"
@@ -16,10 +17,13 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 using library::LibraryLock;
 using Outcome = LibraryLock::Outcome;
 
-const QByteArray NoteBytes = "\xEF\xBB\xBF" "alpha\r\n";
+const QByteArray NoteBytes = "\xEF\xBB\xBF"
+                             "alpha\r\n";
 
 // Every entry of a folder with its size and modification time, to show that nothing was written.
 QStringList snapshot(const QString &folder)
@@ -73,11 +77,6 @@ struct LaterStart {
     bool libraryBeforeTheFirst = true; // false: the first copy starts without one, which is made afterwards
 };
 
-void PrintTo(const LaterStart &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class LaterStartOnTheLibrary : public RunningCopy, public ::testing::WithParamInterface<LaterStart> {};
 
 TEST_P(LaterStartOnTheLibrary, ReachesTheFirstEndsWithZeroAndWritesNothing)
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](RunningCopy &test, QTemporaryDir &other) { return test.startLinkedProgram(other); }},
         LaterStart{"library_made_after_the_first_started",
                    [](RunningCopy &test, QTemporaryDir &) { return test.startAgain(); }, false}),
-    RowName{});
+    testsupport::RowName());
 
 // A copy killed outright leaves its socket behind; the next copy must still be reachable.
 TEST_F(RunningCopy, IsReachedAlsoAfterACopyWasKilled)
@@ -158,11 +157,6 @@ struct Reach {
     bool reached;
 };
 
-void PrintTo(const Reach &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class LaterStartHere : public RunningCopy, public ::testing::WithParamInterface<Reach> {};
 
 TEST_P(LaterStartHere, IsRefusedTheLibraryAndRaisesTheFirstOrShowsTheBox)
@@ -191,10 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     App, LaterStartHere,
     ::testing::Values(
         Reach{"same_session",
-              [](RunningCopy &test, QTemporaryDir &) {
-                  return std::pair(test.runtime(), test.dataRoot());
-              },
-              true},
+              [](RunningCopy &test, QTemporaryDir &) { return std::pair(test.runtime(), test.dataRoot()); }, true},
         Reach{"program_folder_linking_the_library",
               [](RunningCopy &test, QTemporaryDir &other) {
                   test.installLinkedProgram(other);
@@ -202,13 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
               },
               true},
         Reach{"another_runtime_folder",
-              [](RunningCopy &test, QTemporaryDir &other) {
-                  return std::pair(other.path(), test.dataRoot());
-              },
-              false},
+              [](RunningCopy &test, QTemporaryDir &other) { return std::pair(other.path(), test.dataRoot()); }, false},
         Reach{"no_folder_of_the_users_own",
-              [](RunningCopy &test, QTemporaryDir &) { return std::pair(QString(), test.dataRoot()); },
-              false},
+              [](RunningCopy &test, QTemporaryDir &) { return std::pair(QString(), test.dataRoot()); }, false},
         // The first copy's window is on another display: raising it would show nothing here.
         Reach{"another_display",
               [](RunningCopy &test, QTemporaryDir &) {
@@ -216,19 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                   return std::pair(test.runtime(), test.dataRoot());
               },
               false}),
-    RowName{});
+    testsupport::RowName());
 
 // This process plays the first copy with a real window; the later start is the real program.
 struct WindowBefore {
     const char *name;
     std::function<void(QWidget &window)> arrange; // another window is active then
-    Qt::WindowStates expected; // of the window once raised
+    Qt::WindowStates expected;                    // of the window once raised
 };
-
-void PrintTo(const WindowBefore &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class RaisedWindow : public RunningCopy, public ::testing::WithParamInterface<WindowBefore> {};
 
@@ -259,17 +241,17 @@ TEST_P(RaisedWindow, ComesToTheFrontRestoredAndActive)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    App, RaisedWindow,
-    ::testing::Values(WindowBefore{"minimised", [](QWidget &window) { window.showMinimized(); }, Qt::WindowNoState},
-                      WindowBefore{"minimised_from_maximised",
-                                   [](QWidget &window) {
-                                       window.showMaximized();
-                                       window.showMinimized();
-                                   },
-                                   Qt::WindowMaximized},
-                      WindowBefore{"behind_another_window", [](QWidget &) {}, Qt::WindowNoState}),
-    RowName{});
+INSTANTIATE_TEST_SUITE_P(App, RaisedWindow,
+                         ::testing::Values(WindowBefore{"minimised", [](QWidget &window) { window.showMinimized(); },
+                                                        Qt::WindowNoState},
+                                           WindowBefore{"minimised_from_maximised",
+                                                        [](QWidget &window) {
+                                                            window.showMaximized();
+                                                            window.showMinimized();
+                                                        },
+                                                        Qt::WindowMaximized},
+                                           WindowBefore{"behind_another_window", [](QWidget &) {}, Qt::WindowNoState}),
+                         testsupport::RowName());
 
 // A second click on the program's icon while the first copy still makes its application object: the first
 // holds the library and listens, but cannot answer yet. The later start waits for it.

@@ -1,18 +1,16 @@
 #include "RealProgram.h"
+#include "support/Printers.h"
 
 #include <csignal>
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct ShutdownSignal {
     const char *name;
     int number;
 };
-
-void PrintTo(const ShutdownSignal &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class SignalToTheProgram : public RealProgram, public ::testing::WithParamInterface<ShutdownSignal> {};
 
@@ -31,6 +29,6 @@ TEST_P(SignalToTheProgram, EndsItLikeTheCloseButtonWithStatusZero)
 INSTANTIATE_TEST_SUITE_P(App, SignalToTheProgram,
                          ::testing::Values(ShutdownSignal{"SIGTERM", SIGTERM}, ShutdownSignal{"SIGINT", SIGINT},
                                            ShutdownSignal{"SIGHUP", SIGHUP}),
-                         RowName{});
+                         testsupport::RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "RealProgram.h"
+#include "support/Printers.h"
 
 #include "support/Eventually.h"
 
@@ -10,6 +11,8 @@
 #include <functional>
 
 namespace {
+
+using testsupport::PrintTo;
 
 // A user that is not us (tests run as root): "nobody".
 constexpr uid_t OtherUser = 65534;
@@ -50,11 +53,6 @@ struct UnusableRuntime {
     std::function<void(const QString &runtime, QProcessEnvironment &environment)> arrange;
 };
 
-void PrintTo(const UnusableRuntime &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class LockFallback : public RealProgram, public ::testing::WithParamInterface<UnusableRuntime> {};
 
 TEST_P(LockFallback, UsesAFolderOfTheUsersOwnAndStillKeepsASecondCopyOut)
@@ -80,39 +78,40 @@ TEST_P(LockFallback, UsesAFolderOfTheUsersOwnAndStillKeepsASecondCopyOut)
 
 INSTANTIATE_TEST_SUITE_P(
     App, LockFallback,
-    ::testing::Values(
-        UnusableRuntime{"runtime_folder_unset",
-                        [](const QString &, QProcessEnvironment &environment) {
-                            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-                        }},
-        UnusableRuntime{"runtime_folder_a_file",
-                        [](const QString &runtime, QProcessEnvironment &environment) {
-                            const QString file = runtime + QStringLiteral("/file");
-                            QFile(file).open(QIODevice::WriteOnly);
-                            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), file);
-                        }},
-        // As after `su`: the variable still names the other user's folder. Root may write anywhere, so
-        // the owner is what tells the folder apart.
-        UnusableRuntime{"runtime_folder_of_another_user",
-                        [](const QString &runtime, QProcessEnvironment &) {
-                            ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), OtherUser, OtherUser), 0);
-                        }},
-        UnusableRuntime{"runtime_folder_open_to_all",
-                        [](const QString &runtime, QProcessEnvironment &) {
-                            ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 01777), 0);
-                        }},
-        UnusableRuntime{"lock_file_of_another_user",
-                        [](const QString &runtime, QProcessEnvironment &) {
-                            const QByteArray lock = QFile::encodeName(runtime + QStringLiteral("/Quillmere.lock"));
-                            QFile(QString::fromLocal8Bit(lock)).open(QIODevice::WriteOnly);
-                            ASSERT_EQ(::chown(lock.constData(), OtherUser, OtherUser), 0);
-                        }},
-        UnusableRuntime{"lock_file_a_link",
-                        [](const QString &runtime, QProcessEnvironment &) {
-                            ASSERT_TRUE(QFile::link(runtime + QStringLiteral("/elsewhere"),
-                                                    runtime + QStringLiteral("/Quillmere.lock")));
-                        }}),
-    RowName{});
+    ::testing::Values(UnusableRuntime{"runtime_folder_unset",
+                                      [](const QString &, QProcessEnvironment &environment) {
+                                          environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+                                      }},
+                      UnusableRuntime{"runtime_folder_a_file",
+                                      [](const QString &runtime, QProcessEnvironment &environment) {
+                                          const QString file = runtime + QStringLiteral("/file");
+                                          QFile(file).open(QIODevice::WriteOnly);
+                                          environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), file);
+                                      }},
+                      // As after `su`: the variable still names the other user's folder. Root may write anywhere, so
+                      // the owner is what tells the folder apart.
+                      UnusableRuntime{"runtime_folder_of_another_user",
+                                      [](const QString &runtime, QProcessEnvironment &) {
+                                          ASSERT_EQ(
+                                              ::chown(QFile::encodeName(runtime).constData(), OtherUser, OtherUser), 0);
+                                      }},
+                      UnusableRuntime{"runtime_folder_open_to_all",
+                                      [](const QString &runtime, QProcessEnvironment &) {
+                                          ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 01777), 0);
+                                      }},
+                      UnusableRuntime{"lock_file_of_another_user",
+                                      [](const QString &runtime, QProcessEnvironment &) {
+                                          const QByteArray lock =
+                                              QFile::encodeName(runtime + QStringLiteral("/Quillmere.lock"));
+                                          QFile(QString::fromLocal8Bit(lock)).open(QIODevice::WriteOnly);
+                                          ASSERT_EQ(::chown(lock.constData(), OtherUser, OtherUser), 0);
+                                      }},
+                      UnusableRuntime{"lock_file_a_link",
+                                      [](const QString &runtime, QProcessEnvironment &) {
+                                          ASSERT_TRUE(QFile::link(runtime + QStringLiteral("/elsewhere"),
+                                                                  runtime + QStringLiteral("/Quillmere.lock")));
+                                      }}),
+    testsupport::RowName());
 
 // A runtime folder that does not exist yet is made (Qt would make it anyway), and the lock stays there.
 TEST_F(RealProgram, MissingRuntimeFolderIsMadeAndHoldsTheLock)
@@ -136,11 +135,6 @@ struct BlockedFallback {
     std::function<void(const QString &folder)> arrange;
 };
 
-void PrintTo(const BlockedFallback &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class NoLockAtAll : public RealProgram, public ::testing::WithParamInterface<BlockedFallback> {};
 
 TEST_P(NoLockAtAll, StartsAnywayAndSaysSoOnStandardError)
@@ -160,34 +154,31 @@ TEST_P(NoLockAtAll, StartsAnywayAndSaysSoOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(
     App, NoLockAtAll,
-    ::testing::Values(BlockedFallback{"folder_of_another_user",
-                                      [](const QString &folder) {
-                                          ASSERT_TRUE(QDir().mkpath(folder));
-                                          ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), OtherUser,
-                                                            OtherUser),
-                                                    0);
-                                      }},
-                      BlockedFallback{"folder_open_to_all",
-                                      [](const QString &folder) {
-                                          ASSERT_TRUE(QDir().mkpath(folder));
-                                          ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-                                      }},
-                      BlockedFallback{"folder_a_link_to_another_folder",
-                                      [](const QString &folder) {
-                                          ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("-target")));
-                                          ::chmod(QFile::encodeName(folder + QStringLiteral("-target")).constData(), 0700);
-                                          ASSERT_TRUE(QFile::link(folder + QStringLiteral("-target"), folder));
-                                      }},
-                      BlockedFallback{"lock_file_of_another_user",
-                                      [](const QString &folder) {
-                                          ASSERT_TRUE(QDir().mkpath(folder));
-                                          ::chmod(QFile::encodeName(folder).constData(), 0700);
-                                          const QString lock = folder + QStringLiteral("/Quillmere.lock");
-                                          QFile(lock).open(QIODevice::WriteOnly);
-                                          ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), OtherUser,
-                                                            OtherUser),
-                                                    0);
-                                      }}),
-    RowName{});
+    ::testing::Values(
+        BlockedFallback{"folder_of_another_user",
+                        [](const QString &folder) {
+                            ASSERT_TRUE(QDir().mkpath(folder));
+                            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), OtherUser, OtherUser), 0);
+                        }},
+        BlockedFallback{"folder_open_to_all",
+                        [](const QString &folder) {
+                            ASSERT_TRUE(QDir().mkpath(folder));
+                            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+                        }},
+        BlockedFallback{"folder_a_link_to_another_folder",
+                        [](const QString &folder) {
+                            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("-target")));
+                            ::chmod(QFile::encodeName(folder + QStringLiteral("-target")).constData(), 0700);
+                            ASSERT_TRUE(QFile::link(folder + QStringLiteral("-target"), folder));
+                        }},
+        BlockedFallback{"lock_file_of_another_user",
+                        [](const QString &folder) {
+                            ASSERT_TRUE(QDir().mkpath(folder));
+                            ::chmod(QFile::encodeName(folder).constData(), 0700);
+                            const QString lock = folder + QStringLiteral("/Quillmere.lock");
+                            QFile(lock).open(QIODevice::WriteOnly);
+                            ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), OtherUser, OtherUser), 0);
+                        }}),
+    testsupport::RowName());
 
 } // namespace

@@ -25,6 +25,7 @@
 namespace {
 
 using testsupport::ByteOrderMark;
+using testsupport::PrintTo;
 using testsupport::readBytes;
 using testsupport::RowName;
 using testsupport::writeBytes;
@@ -181,8 +182,6 @@ struct StepRow {
     Qt::KeyboardModifiers modifiers;
 };
 
-void PrintTo(const StepRow &row, std::ostream *out) { *out << row.name; }
-
 class FindStep : public FindBarTest, public ::testing::WithParamInterface<StepRow> {};
 
 // Four matches of "cat" at 2, 8, 14 and 20; the search starts on the second.
@@ -252,8 +251,6 @@ struct OptionRow {
     bool wholeWord;
     long start; // -1: none
 };
-
-void PrintTo(const OptionRow &row, std::ostream *out) { *out << row.name; }
 
 class FindOptions : public FindBarTest, public ::testing::WithParamInterface<OptionRow> {};
 
@@ -410,8 +407,6 @@ struct BorderRow {
     bool backward; // searching up from the end
 };
 
-void PrintTo(const BorderRow &row, std::ostream *out) { *out << row.name; }
-
 class SliceBorder : public LargeNote, public ::testing::WithParamInterface<BorderRow> {};
 
 TEST_P(SliceBorder, MatchAcrossIsFound)
@@ -436,9 +431,9 @@ TEST_P(SliceBorder, MatchAcrossIsFound)
 }
 
 const BorderRow borderRows[] = {
-    {"forward_across", -3, false},       {"forward_ending_at", -long(sizeof("Needle中文")) + 1, false},
-    {"forward_starting_at", 0, false},   {"backward_across", -3, true},
-    {"backward_starting_at", 0, true},   {"backward_ending_at", -long(sizeof("Needle中文")) + 1, true},
+    {"forward_across", -3, false},     {"forward_ending_at", -long(sizeof("Needle中文")) + 1, false},
+    {"forward_starting_at", 0, false}, {"backward_across", -3, true},
+    {"backward_starting_at", 0, true}, {"backward_ending_at", -long(sizeof("Needle中文")) + 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SliceBorder, ::testing::ValuesIn(borderRows), RowName());

@@ -14,6 +14,7 @@
 namespace {
 
 using testsupport::ByteOrderMark;
+using testsupport::PrintTo;
 using testsupport::readBytes;
 using testsupport::RowName;
 using testsupport::writeBytes;
@@ -62,8 +63,6 @@ struct KeyRow {
     Qt::KeyboardModifiers modifiers;
     QString text;
 };
-
-void PrintTo(const KeyRow &row, std::ostream *out) { *out << row.name; }
 
 class ShortcutKey : public EditorKeys, public ::testing::WithParamInterface<KeyRow> {};
 
@@ -144,8 +143,6 @@ struct ZoomRow {
     std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
     int zoom;
 };
-
-void PrintTo(const ZoomRow &row, std::ostream *out) { *out << row.name; }
 
 class ZoomKeys : public EditorKeys, public ::testing::WithParamInterface<ZoomRow> {};
 

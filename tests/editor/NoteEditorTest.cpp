@@ -106,8 +106,7 @@ TEST_F(NoteEditorTest, KeyReleasedComesAfterTheKeyActed)
 {
     QString textAtRelease;
     const QObject untilTheEnd; // the connection ends before the local it writes to
-    QObject::connect(editor, &NoteEditor::keyReleased, &untilTheEnd,
-                     [&] { textAtRelease = editor->text(); }); // clazy:exclude=lambda-in-connect
+    QObject::connect(editor, &NoteEditor::keyReleased, &untilTheEnd, [&] { textAtRelease = editor->text(); });
     QTest::keyClick(editor, Qt::Key_Q);
     EXPECT_EQ(textAtRelease, "q");
 }

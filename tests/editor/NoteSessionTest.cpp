@@ -1,10 +1,10 @@
+#include "ShownEditorTest.h"
 #include "support/Bytes.h"
 #include "support/Printers.h"
-#include "ShownEditorTest.h"
 
 #include "ui/editor/NoteEditor.h"
-#include "ui/editor/NoteSession.h"
 #include "ui/editor/NoteEditorLoader.h"
+#include "ui/editor/NoteSession.h"
 
 #include "notes/AtomicReplace.h"
 
@@ -47,7 +47,6 @@ void replaceByRename(const QString &note, const QByteArray &bytes)
 
 class NoteSessionTest : public ShownEditorTest {
 protected:
-
     QString path(const QString &name) const { return dir.filePath(name); }
 
     QString noteWith(const QString &name, const QByteArray &bytes)
@@ -58,8 +57,7 @@ protected:
 
     void open(const QString &notePath)
     {
-        session.setCurrentPath(notePath);
-        ASSERT_TRUE(session.loadCurrentNote()) << qPrintable(notePath);
+        ASSERT_TRUE(session.openNode(notePath, NoteSession::NodeContent::Note)) << qPrintable(notePath);
     }
 
     void typeAtEnd(const char *text)
@@ -68,7 +66,10 @@ protected:
         QTest::keyClicks(&editor, text);
     }
 
-    void clickText() { QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(editor.marginWidth(0) + 30, 5)); }
+    void clickText()
+    {
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(editor.marginWidth(0) + 30, 5));
+    }
 
     QSignalSpy failures{&session, &NoteSession::writeFailed};
     QSignalSpy refusals{&session, &NoteSession::editRefused};
@@ -133,12 +134,42 @@ TEST_F(NoteSessionTest, FailedLoadEmptiesEditorAndNeverWritesThatNote)
     EXPECT_EQ(failures.count(), 0);
 }
 
+// The window says what it reads before a large note's read keeps it busy: by then the click has taken effect
+// (the new path, the old text read-only) and nothing of the new note is in the editor yet.
+TEST_F(NoteSessionTest, OpeningIsSaidBetweenTheNewPathAndTheRead)
+{
+    open(noteWith("a.txt", "old note"));
+    const QString next = noteWith("b.txt", "new note");
+    QStringList seen;
+    QObject::connect(&session, &NoteSession::opening, &session, [&](const QString &opened) {
+        seen << opened << session.currentPath() << editor.text() << (editor.isReadOnly() ? "read-only" : "writable");
+    });
+
+    EXPECT_TRUE(session.openNode(next, NoteSession::NodeContent::Note));
+
+    EXPECT_EQ(seen, (QStringList{next, next, "old note", "read-only"}));
+    EXPECT_EQ(editor.text(), "new note");
+}
+
+// A full-text result leads into a note only while the editor holds it.
+TEST_F(NoteSessionTest, ASpanIsSelectedOnlyInANoteTheEditorHolds)
+{
+    open(noteWith("a.txt", "alpha beta"));
+    EXPECT_TRUE(session.selectSpan({1, 6, 4}));
+    EXPECT_EQ(editor.selectedText(), "beta");
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Folder"));
+    session.openNode(path("Folder"), NoteSession::NodeContent::Folder);
+    EXPECT_FALSE(session.selectSpan({1, 0, 5}));
+    EXPECT_EQ(editor.selectedText(), "beta");
+}
+
 TEST_F(NoteSessionTest, FolderClickKeepsTextAndWritesNothing)
 {
     open(noteWith("a.txt", ByteOrderMark + "note"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("Folder"));
 
-    session.setCurrentPath(path("Folder"));
+    EXPECT_TRUE(session.openNode(path("Folder"), NoteSession::NodeContent::Folder));
     EXPECT_EQ(editor.text(), "note");
     EXPECT_TRUE(editor.isReadOnly());
     typeAtEnd("x");
@@ -155,8 +186,7 @@ struct FormCase {
     QByteArray separator;
 };
 
-class NoteSessionFormTest : public NoteSessionTest, public ::testing::WithParamInterface<FormCase> {
-};
+class NoteSessionFormTest : public NoteSessionTest, public ::testing::WithParamInterface<FormCase> {};
 
 TEST_P(NoteSessionFormTest, TypingWritesMarkAndTheNotesOwnBreaks)
 {
@@ -183,8 +213,7 @@ struct RewriteCase {
     QByteArray after; // once "X" is typed at the start
 };
 
-class NoteSessionRewriteTest : public NoteSessionTest, public ::testing::WithParamInterface<RewriteCase> {
-};
+class NoteSessionRewriteTest : public NoteSessionTest, public ::testing::WithParamInterface<RewriteCase> {};
 
 TEST_P(NoteSessionRewriteTest, AnEditRewritesTheWholeNote)
 {
@@ -226,8 +255,7 @@ struct IdleCase {
     void (*act)(NoteEditor &editor, NoteSession &session);
 };
 
-class NoteSessionIdleTest : public NoteSessionTest, public ::testing::WithParamInterface<IdleCase> {
-};
+class NoteSessionIdleTest : public NoteSessionTest, public ::testing::WithParamInterface<IdleCase> {};
 
 // The note has no mark and mixed breaks, so any write would show in its bytes as well as in its stamp.
 TEST_P(NoteSessionIdleTest, LeavesAnUnchangedNoteAlone)
@@ -246,33 +274,36 @@ TEST_P(NoteSessionIdleTest, LeavesAnUnchangedNoteAlone)
     EXPECT_EQ(failures.count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NoChange, NoteSessionIdleTest,
-    ::testing::Values(
-        IdleCase{"Click",
-                 [](NoteEditor &editor, NoteSession &) {
-                     QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(editor.marginWidth(0) + 30, 5));
-                 }},
-        IdleCase{"ArrowKeys",
-                 [](NoteEditor &editor, NoteSession &) {
-                     QTest::keyClick(&editor, Qt::Key_Down);
-                     QTest::keyClick(&editor, Qt::Key_Right, Qt::ShiftModifier);
-                 }},
-        IdleCase{"SelectAll", [](NoteEditor &editor, NoteSession &) { QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier); }},
-        IdleCase{"PasteOfNothing",
-                 [](NoteEditor &editor, NoteSession &session) {
-                     QGuiApplication::clipboard()->clear();
-                     editor.paste();
-                     session.autosave();
-                 }},
-        IdleCase{"TypedAndUndoneBeforeTheRelease",
-                 [](NoteEditor &editor, NoteSession &) {
-                     QTest::keyPress(&editor, Qt::Key_X);
-                     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
-                     QTest::keyRelease(&editor, Qt::Key_X);
-                 }},
-        IdleCase{"Closing", [](NoteEditor &, NoteSession &session) { session.finishWrites(); }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(NoChange, NoteSessionIdleTest,
+                         ::testing::Values(IdleCase{"Click",
+                                                    [](NoteEditor &editor, NoteSession &) {
+                                                        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {},
+                                                                          QPoint(editor.marginWidth(0) + 30, 5));
+                                                    }},
+                                           IdleCase{"ArrowKeys",
+                                                    [](NoteEditor &editor, NoteSession &) {
+                                                        QTest::keyClick(&editor, Qt::Key_Down);
+                                                        QTest::keyClick(&editor, Qt::Key_Right, Qt::ShiftModifier);
+                                                    }},
+                                           IdleCase{"SelectAll",
+                                                    [](NoteEditor &editor, NoteSession &) {
+                                                        QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+                                                    }},
+                                           IdleCase{"PasteOfNothing",
+                                                    [](NoteEditor &editor, NoteSession &session) {
+                                                        QGuiApplication::clipboard()->clear();
+                                                        editor.paste();
+                                                        session.autosave();
+                                                    }},
+                                           IdleCase{"TypedAndUndoneBeforeTheRelease",
+                                                    [](NoteEditor &editor, NoteSession &) {
+                                                        QTest::keyPress(&editor, Qt::Key_X);
+                                                        QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+                                                        QTest::keyRelease(&editor, Qt::Key_X);
+                                                    }},
+                                           IdleCase{"Closing", [](NoteEditor &,
+                                                                  NoteSession &session) { session.finishWrites(); }}),
+                         RowName());
 
 TEST_F(NoteSessionTest, EmptiedEditorWritesTheMarkAlone)
 {
@@ -306,7 +337,8 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     QTest::keyClick(&editor, Qt::Key_Z);
     EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
     ASSERT_EQ(failures.count(), 3);
-    EXPECT_TRUE(failures.at(2).at(0).toString().startsWith(QStringLiteral("该笔记已被其他程序修改"))) << qPrintable(failures.at(2).at(0).toString());
+    EXPECT_TRUE(failures.at(2).at(0).toString().startsWith(QStringLiteral("该笔记已被其他程序修改")))
+        << qPrintable(failures.at(2).at(0).toString());
     session.setCurrentPath(note);
     ASSERT_TRUE(session.loadCurrentNote());
     QTest::keyClick(&editor, Qt::Key_Z);
@@ -466,8 +498,10 @@ public:
     WhileWriting &operator=(const WhileWriting &) = delete;
 };
 
-const QString ChangedBox = QStringLiteral("该笔记已被其他程序修改,为免覆盖未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
-const QString RemovedBox = QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
+const QString ChangedBox =
+    QStringLiteral("该笔记已被其他程序修改,为免覆盖未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
+const QString RemovedBox =
+    QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
 
 enum class WritePath { Foreground, Background };
 
@@ -526,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
                                            RaceCase{"ForegroundRemoved", WritePath::Foreground, true},
                                            RaceCase{"BackgroundReplaced", WritePath::Background, false},
                                            RaceCase{"BackgroundRemoved", WritePath::Background, true}),
-                         [](const ::testing::TestParamInfo<RaceCase> &row) { return std::string(row.param.name); });
+                         RowName());
 
 // `cp -p` over the note keeps its size and modification time; the change time still tells.
 TEST_F(NoteSessionTest, InPlaceRewriteKeepingSizeAndTimeIsNotOverwritten)
@@ -581,10 +615,12 @@ TEST_F(NoteSessionTest, CopyThatCannotBeWrittenSaysSoAndTheEditorKeepsTheText)
 
     ASSERT_EQ(failures.count(), 1);
     const QString message = failures.at(0).at(0).toString();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容另存失败: Cannot create file \"%1")
-                                       .arg(missingRoot)))
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容另存失败: Cannot create file \"%1")
+            .arg(missingRoot)))
         << qPrintable(message);
-    EXPECT_TRUE(message.endsWith(QStringLiteral("No such file or directory。请先用\"复制\"保存编辑器中的内容"))) << qPrintable(message);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("No such file or directory。请先用\"复制\"保存编辑器中的内容")))
+        << qPrintable(message);
     EXPECT_EQ(editor.text(), "xplan");
     EXPECT_TRUE(editor.isReadOnly());
 }
@@ -716,8 +752,7 @@ struct OutsideCase {
     void (*change)(const QString &note, const QByteArray &bytes);
 };
 
-class NoteSessionOutsideTest : public NoteSessionTest, public ::testing::WithParamInterface<OutsideCase> {
-};
+class NoteSessionOutsideTest : public NoteSessionTest, public ::testing::WithParamInterface<OutsideCase> {};
 
 // Their text has no mark and other breaks than ours: a write of ours would show. Writing afterwards neither
 // raises a false conflict nor goes back to the old breaks.
@@ -742,17 +777,19 @@ TEST_P(NoteSessionOutsideTest, TheEditorShowsTheNewTextAndWritesNothing)
     EXPECT_EQ(failures.count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Follows, NoteSessionOutsideTest,
-    ::testing::Values(OutsideCase{"RenamedOver", replaceByRename},
-                      OutsideCase{"RewrittenInPlace", [](const QString &note, const QByteArray &bytes) { writeBytes(note, bytes); }},
-                      OutsideCase{"RewrittenKeepingSizeAndTime", rewriteKeepingSizeAndTime},
-                      OutsideCase{"DeletedAndCreatedAgain",
-                                  [](const QString &note, const QByteArray &bytes) {
-                                      ASSERT_TRUE(QFile::remove(note));
-                                      writeBytes(note, bytes);
-                                  }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Follows, NoteSessionOutsideTest,
+                         ::testing::Values(OutsideCase{"RenamedOver", replaceByRename},
+                                           OutsideCase{"RewrittenInPlace",
+                                                       [](const QString &note, const QByteArray &bytes) {
+                                                           writeBytes(note, bytes);
+                                                       }},
+                                           OutsideCase{"RewrittenKeepingSizeAndTime", rewriteKeepingSizeAndTime},
+                                           OutsideCase{"DeletedAndCreatedAgain",
+                                                       [](const QString &note, const QByteArray &bytes) {
+                                                           ASSERT_TRUE(QFile::remove(note));
+                                                           writeBytes(note, bytes);
+                                                       }}),
+                         RowName());
 
 // A rename leaves the watch on the file that was replaced; the one now at the name is watched from then on.
 TEST_F(NoteSessionTest, AnInPlaceRewriteAfterAReplaceIsSeen)
@@ -805,8 +842,7 @@ struct ViewCase {
     int firstVisibleLine; // -1: any line of the new text
 };
 
-class NoteSessionViewTest : public NoteSessionTest, public ::testing::WithParamInterface<ViewCase> {
-};
+class NoteSessionViewTest : public NoteSessionTest, public ::testing::WithParamInterface<ViewCase> {};
 
 TEST_P(NoteSessionViewTest, CaretAndViewStayAsNearAsTheNewTextAllows)
 {
@@ -834,8 +870,8 @@ INSTANTIATE_TEST_SUITE_P(
     Follows, NoteSessionViewTest,
     ::testing::Values(
         ViewCase{"ChangedAboveAndBelow",
-                 numberedLines(500).replace("line 10\n", "LINE TEN\n").replace("line 450\n", "450\n") + "more\n", 400, 3,
-                 380},
+                 numberedLines(500).replace("line 10\n", "LINE TEN\n").replace("line 450\n", "450\n") + "more\n", 400,
+                 3, 380},
         ViewCase{"LinesAddedAbove", "new\nlines\n" + numberedLines(500), 402, 3, 382},
         ViewCase{"CaretLineRewritten", numberedLines(500).replace("line 400\n", "changed 400\n"), 400, 3, 380},
         ViewCase{"CutShort", numberedLines(100), 100, 0, -1}),
@@ -903,8 +939,7 @@ struct OwnWriteCase {
     NoteSize size;
 };
 
-class NoteSessionOwnWriteTest : public NoteSessionTest, public ::testing::WithParamInterface<OwnWriteCase> {
-};
+class NoteSessionOwnWriteTest : public NoteSessionTest, public ::testing::WithParamInterface<OwnWriteCase> {};
 
 // Our own writes replace the note too; what they leave on disk is what we compare with, so they are never
 // taken for another program's change (a reload would cost a whole read per key and claim a change nobody made).
@@ -929,7 +964,8 @@ TEST_P(NoteSessionOwnWriteTest, OurOwnWritesAreNotFollowed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Follows, NoteSessionOwnWriteTest,
-                         ::testing::Values(OwnWriteCase{"Small", NoteSize::Small}, OwnWriteCase{"Large", NoteSize::Large}),
+                         ::testing::Values(OwnWriteCase{"Small", NoteSize::Small},
+                                           OwnWriteCase{"Large", NoteSize::Large}),
                          RowName());
 
 // Another program saves while our write of a large note is on its way (its text taken, its rename still to

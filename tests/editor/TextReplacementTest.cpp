@@ -20,6 +20,7 @@ void PrintTo(const TextDifference &difference, std::ostream *out)
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::RowName;
 using ui::TextDifference;
 
@@ -29,8 +30,6 @@ struct DifferenceCase {
     std::string_view newText;
     TextDifference expected;
 };
-
-void PrintTo(const DifferenceCase &row, std::ostream *out) { *out << row.name; }
 
 class TextDifferenceTest : public ::testing::TestWithParam<DifferenceCase> {};
 
@@ -42,16 +41,16 @@ TEST_P(TextDifferenceTest, FindsTheSmallestWholeCharacterChange)
 // 中 is E4 B8 AD, 丰 E4 B8 B0, 席 E5 B8 AD: the same first or last bytes, other characters.
 INSTANTIATE_TEST_SUITE_P(
     Table, TextDifferenceTest,
-    ::testing::Values(DifferenceCase{"same", "abc", "abc", {3, 3, 3}},
-                      DifferenceCase{"appended", "abc", "abcd", {3, 3, 4}},
-                      DifferenceCase{"inserted_at_start", "abc", "xabc", {0, 0, 1}},
-                      DifferenceCase{"middle_changed", "a1b", "a22b", {1, 2, 3}},
-                      DifferenceCase{"repeated_letter_added", "aa", "aaa", {2, 2, 3}},
-                      DifferenceCase{"emptied", "abc", "", {0, 3, 0}},
-                      DifferenceCase{"filled", "", "abc", {0, 0, 3}},
-                      DifferenceCase{"same_first_bytes", "x\xE4\xB8\xAD", "x\xE4\xB8\xB0", {1, 4, 4}},
-                      DifferenceCase{"same_last_bytes", "x\xE4\xB8\xAD", "x\xE5\xB8\xAD", {1, 4, 4}},
-                      DifferenceCase{"character_before_same_character", "\xE4\xB8\xAD\xE4\xB8\xAD", "\xE5\xB8\xAD\xE4\xB8\xAD", {0, 3, 3}}),
+    ::testing::Values(
+        DifferenceCase{"same", "abc", "abc", {3, 3, 3}}, DifferenceCase{"appended", "abc", "abcd", {3, 3, 4}},
+        DifferenceCase{"inserted_at_start", "abc", "xabc", {0, 0, 1}},
+        DifferenceCase{"middle_changed", "a1b", "a22b", {1, 2, 3}},
+        DifferenceCase{"repeated_letter_added", "aa", "aaa", {2, 2, 3}},
+        DifferenceCase{"emptied", "abc", "", {0, 3, 0}}, DifferenceCase{"filled", "", "abc", {0, 0, 3}},
+        DifferenceCase{"same_first_bytes", "x\xE4\xB8\xAD", "x\xE4\xB8\xB0", {1, 4, 4}},
+        DifferenceCase{"same_last_bytes", "x\xE4\xB8\xAD", "x\xE5\xB8\xAD", {1, 4, 4}},
+        DifferenceCase{
+            "character_before_same_character", "\xE4\xB8\xAD\xE4\xB8\xAD", "\xE5\xB8\xAD\xE4\xB8\xAD", {0, 3, 3}}),
     RowName());
 
 TEST(TextReplacement, ReplacesOnlyTheChangeAsOneUndoStepAlsoWhileReadOnly)

@@ -108,7 +108,8 @@ Reading referenceReading(std::string_view file)
 // Piece sizes from 1 to 67 bytes, drawn from the input itself so that a failure replays exactly.
 class Pieces {
 public:
-    explicit Pieces(std::string_view bytes) : m_state(0x9E3779B97F4A7C15ULL ^ bytes.size())
+    explicit Pieces(std::string_view bytes)
+        : m_state(0x9E3779B97F4A7C15ULL ^ bytes.size())
     {
         for (const char c : bytes)
             m_state = (m_state ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
@@ -216,14 +217,14 @@ void checkReader(std::string_view file, const Reading &expected)
     }
     notes::NoteText note{"untouched", LineBreak::Mac};
     const base::Result<> read = notes::readNote(scratchFile(), note);
-    const QString &error = read.error();
     check(read.ok() == expected.ok, "the reader accepts exactly the valid notes");
     if (expected.ok) {
         check(note.text.toStdString() == expected.text && note.form == expected.form,
               "the reader gives the reference text and form");
     } else {
         check(note.text == "untouched" && note.form == LineBreak::Mac, "a refused read changes nothing");
-        check(error == QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page"),
+        check(read.error()
+                  == QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page"),
               "a refused read names the reason");
     }
 }
@@ -244,8 +245,7 @@ void checkRoundTrips(const std::string &text)
         check(written.ok(), "the writer writes the note");
         check(fileBytes(scratchFile()).toStdString() == file, "the writer writes the mark and the form's breaks");
         notes::NoteText note;
-        check(notes::readNote(scratchFile(), note).ok() && note.text.toStdString() == text &&
-                  note.form == detected,
+        check(notes::readNote(scratchFile(), note).ok() && note.text.toStdString() == text && note.form == detected,
               "the note the writer wrote reads back unchanged");
     }
 }

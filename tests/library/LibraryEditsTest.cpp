@@ -1,5 +1,6 @@
 #include "library/LibraryEdits.h"
 
+#include "support/DurableFault.h"
 #include "support/LibraryFixture.h"
 #include "support/Printers.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <tuple>
 
 namespace {
@@ -53,12 +55,23 @@ TEST_P(Existence, FollowsLinksAndTellsFilesFromFolders)
     lib.make({"folder/", "file"});
     const QString path = lib.path("probe");
     switch (GetParam().kind) {
-    case Kind::Missing: break;
-    case Kind::File: lib.make({"probe"}); break;
-    case Kind::Folder: lib.make({"probe/"}); break;
-    case Kind::LinkToFolder: ASSERT_TRUE(QFile::link(lib.path("folder"), path)); break;
-    case Kind::LinkToFile: ASSERT_TRUE(QFile::link(lib.path("file"), path)); break;
-    case Kind::DanglingLink: ASSERT_TRUE(QFile::link(lib.path("gone"), path)); break;
+    case Kind::Missing:
+        break;
+    case Kind::File:
+        lib.make({"probe"});
+        break;
+    case Kind::Folder:
+        lib.make({"probe/"});
+        break;
+    case Kind::LinkToFolder:
+        ASSERT_TRUE(QFile::link(lib.path("folder"), path));
+        break;
+    case Kind::LinkToFile:
+        ASSERT_TRUE(QFile::link(lib.path("file"), path));
+        break;
+    case Kind::DanglingLink:
+        ASSERT_TRUE(QFile::link(lib.path("gone"), path));
+        break;
     }
     EXPECT_EQ(library::folderExists(path), GetParam().folder);
     EXPECT_EQ(library::fileExists(path), GetParam().file);
@@ -100,6 +113,11 @@ const MoveCase moveCases[] = {
     {"folder into a missing folder", {"A/"}, "A", "Gone/A", "No such file or directory", {"A/"}},
 };
 
+QString notRenamed(const QString &from, const QString &to, const QString &reason)
+{
+    return QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, reason);
+}
+
 class Moves : public testing::TestWithParam<std::tuple<MoveCase, MoveWay>> {};
 
 TEST_P(Moves, NeverReplaceAnything)
@@ -109,13 +127,16 @@ TEST_P(Moves, NeverReplaceAnything)
     lib.make(row.before);
     const library::EditResult result = way.move(lib.path(row.from), lib.path(row.to));
     EXPECT_EQ(result.ok(), row.reason.isEmpty());
-    EXPECT_EQ(result.error(), row.reason);
+    if (!row.reason.isEmpty()) {
+        EXPECT_EQ(result.error(), notRenamed(lib.path(row.from), lib.path(row.to), row.reason));
+    }
     EXPECT_EQ(lib.snapshot(), row.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Moves, testing::Combine(testing::ValuesIn(moveCases), testing::ValuesIn(moveWays)),
                          [](const auto &test) {
-                             return testsupport::testName(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+                             return testsupport::testName(std::get<0>(test.param).name) + "_"
+                                    + std::get<1>(test.param).name;
                          });
 
 class MoveOntoLink : public testing::TestWithParam<MoveWay> {};
@@ -125,21 +146,51 @@ TEST_P(MoveOntoLink, DoesNotReplaceADanglingLink)
     LibraryFixture lib;
     lib.make({"a.txt"});
     ASSERT_TRUE(QFile::link(lib.path("gone"), lib.path("b.txt")));
-    EXPECT_EQ(GetParam().move(lib.path("a.txt"), lib.path("b.txt")).error(), QStringLiteral("File exists"));
+    EXPECT_EQ(GetParam().move(lib.path("a.txt"), lib.path("b.txt")).error(),
+              notRenamed(lib.path("a.txt"), lib.path("b.txt"), "File exists"));
     EXPECT_EQ(lib.bytes("a.txt"), QByteArray("a.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, MoveOntoLink, testing::ValuesIn(moveWays),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Ways, MoveOntoLink, testing::ValuesIn(moveWays), testsupport::RowName());
 
 TEST(RemoveEmptyFolder, OnlyAnEmptyOne)
 {
     LibraryFixture lib;
     lib.make({"Empty/", "Full/.x"});
     EXPECT_TRUE(library::removeEmptyFolder(lib.path("Empty")).ok());
-    EXPECT_EQ(library::removeEmptyFolder(lib.path("Full")).error(), QStringLiteral("Directory not empty"));
+    EXPECT_EQ(library::removeEmptyFolder(lib.path("Full")).error(),
+              "Cannot delete folder \"" + lib.path("Full") + "\". Directory not empty");
     EXPECT_EQ(lib.snapshot(), (QStringList{"Full/", "Full/.x = Full/.x"}));
 }
+
+struct EditMessageCase {
+    const char *name;
+    library::EditResult (*edit)(const QString &);
+    QString path;
+    QString message; // "%1" stands for the whole path
+};
+
+class EditMessages : public testing::TestWithParam<EditMessageCase> {};
+
+TEST_P(EditMessages, NameTheStepThePathAndTheReason)
+{
+    LibraryFixture lib;
+    lib.make({"taken.txt", "Full/x.txt"});
+    const library::EditResult result = GetParam().edit(lib.path(GetParam().path));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), GetParam().message.arg(lib.path(GetParam().path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditMessages,
+                         testing::Values(EditMessageCase{"folder_in_a_missing_folder", library::createFolder, "Gone/A",
+                                                         "Cannot create folder \"%1\". No such file or directory"},
+                                         EditMessageCase{"folder_over_a_note", library::ensureFolder, "taken.txt",
+                                                         "Cannot create folder \"%1\". File exists"},
+                                         EditMessageCase{"missing_note", library::removeFile, "gone.txt",
+                                                         "Cannot delete file \"%1\". No such file or directory"},
+                                         EditMessageCase{"folder_as_a_note", library::removeFile, "Full",
+                                                         "Cannot delete file \"%1\". Is a directory"}),
+                         testsupport::RowName());
 
 struct NumberCase {
     const char *name;
@@ -175,7 +226,8 @@ TEST(CopyNoteForBackup, RefusesAFolderAndLeavesNoCopy)
 {
     LibraryFixture lib;
     lib.make({"Work/x.txt/"});
-    const base::Result<QString> result = library::copyNoteForBackup(lib.path("Work/x.txt"), lib.root(), QDate(2024, 3, 7));
+    const base::Result<QString> result =
+        library::copyNoteForBackup(lib.path("Work/x.txt"), lib.root(), QDate(2024, 3, 7));
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "Cannot open file \"" + lib.path("Work/x.txt") + "\". Is a directory");
     EXPECT_EQ(lib.snapshot(), (QStringList{"Work/", "Work/x.txt/", "_bak/"}));
@@ -192,5 +244,22 @@ TEST(CopyNoteForBackup, CopiesThroughALinkAndReportsThePath)
     EXPECT_EQ(result.value(), lib.path("_bak/20240307删除_plan.txt"));
     EXPECT_EQ(lib.bytes("_bak/20240307删除_plan.txt"), QByteArray("Other/real.txt"));
 }
+
+class BackupStepFails : public testing::TestWithParam<testsupport::DurableStepRow> {};
+
+TEST_P(BackupStepFails, LeavesNoCopyAndTheNoteAsItWas)
+{
+    LibraryFixture lib;
+    lib.make({"Work/plan.txt", "_bak/"});
+    const testsupport::DurableFault fault(GetParam().step, EIO);
+    const base::Result<QString> result =
+        library::copyNoteForBackup(lib.path("Work/plan.txt"), lib.root(), QDate(2024, 3, 7));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(),
+              "Cannot create file \"" + lib.path("_bak/20240307删除_plan.txt") + "\". Input/output error");
+    EXPECT_EQ(lib.snapshot(), (QStringList{"Work/", "Work/plan.txt = Work/plan.txt", "_bak/"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, BackupStepFails, testing::ValuesIn(testsupport::DurableSteps), testsupport::RowName());
 
 } // namespace

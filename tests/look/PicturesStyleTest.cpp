@@ -39,6 +39,13 @@ namespace {
 
 using testsupport::PrintTo;
 
+// The palette's highlight colour: the selection colour of menus and lists, and that of the editor's reserved
+// words, which the style sets with its palette.
+QColor menuHighlightColor()
+{
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+
 struct PictureRow {
     const char *name;
     std::function<QIcon()> icon;
@@ -135,8 +142,7 @@ TEST_P(PictureTest, IsDrawnAnewWhenLargeInsteadOfBlownUp)
     EXPECT_TRUE(icon.availableSizes().isEmpty());
     const QImage large = render(icon, 256);
     ASSERT_EQ(large.size(), QSize(256, 256));
-    const QImage blownUp =
-        render(icon, 16).scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage blownUp = render(icon, 16).scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LT(softEdgeShare(large), 0.5 * softEdgeShare(blownUp));
 }
 
@@ -146,8 +152,7 @@ TEST_P(PictureTest, ShowsItsColour)
     EXPECT_GT(shareOfHue(render(row.icon(), 48), row.hueFrom, row.hueTo), 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, PictureTest, ::testing::ValuesIn(pictureRows()),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureTest, ::testing::ValuesIn(pictureRows()), testsupport::RowName());
 
 TEST(Pictures, AreAllDifferent)
 {
@@ -210,16 +215,16 @@ TEST_P(PreparedPicture, IsTheSvgDrawnAtThatSize)
     EXPECT_TRUE(engine.preparedFile(20).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, PreparedPicture,
-    ::testing::Values(PreparedRow{"node-folder", {16, 32}}, PreparedRow{"node-note", {16, 32}},
-                      PreparedRow{"node-note-attachment", {16, 32}}, PreparedRow{"node-folder-attachment", {16, 32}},
-                      PreparedRow{"tool-refresh", {48, 96}}, PreparedRow{"tool-search", {48, 96}},
-                      PreparedRow{"tool-expand", {48, 96}}, PreparedRow{"tool-collapse", {48, 96}},
-                      PreparedRow{"tool-update", {48, 96}}, PreparedRow{"tool-copy", {48, 96}},
-                      PreparedRow{"tool-paste", {48, 96}},
-                      PreparedRow{"program-icon", {16, 24, 32, 48, 64, 128}}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Pictures, PreparedPicture,
+                         ::testing::Values(PreparedRow{"node-folder", {16, 32}}, PreparedRow{"node-note", {16, 32}},
+                                           PreparedRow{"node-note-attachment", {16, 32}},
+                                           PreparedRow{"node-folder-attachment", {16, 32}},
+                                           PreparedRow{"tool-refresh", {48, 96}}, PreparedRow{"tool-search", {48, 96}},
+                                           PreparedRow{"tool-expand", {48, 96}}, PreparedRow{"tool-collapse", {48, 96}},
+                                           PreparedRow{"tool-update", {48, 96}}, PreparedRow{"tool-copy", {48, 96}},
+                                           PreparedRow{"tool-paste", {48, 96}},
+                                           PreparedRow{"program-icon", {16, 24, 32, 48, 64, 128}}),
+                         testsupport::RowName());
 
 // The attachment marker keeps the node's kind readable: a folder with attachments still looks like a
 // folder, a note like a note, and each differs from its plain picture by the paperclip.
@@ -350,7 +355,7 @@ TEST_F(StyleTest, AppliesTheSheetAndItsHighlightColour)
     EXPECT_EQ(qApp->styleSheet(), readAll(SheetResource));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(warnings.join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(ui::menuHighlightColor().name().toStdString(), "#16807c");
+    EXPECT_EQ(menuHighlightColor().name().toStdString(), "#16807c");
 }
 
 TEST_F(StyleTest, EveryPictureTheSheetNamesExists)
@@ -449,12 +454,12 @@ TEST_P(MissingSheetTest, ReportsTheErrorAndKeepsTheStandardLook)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string highlight = ui::menuHighlightColor().name().toStdString();
+    const std::string highlight = menuHighlightColor().name().toStdString();
 
     EXPECT_FALSE(applySheet(GetParam().path(dir)));
 
     EXPECT_EQ(qApp->styleSheet().toStdString(), "");
-    EXPECT_EQ(ui::menuHighlightColor().name().toStdString(), highlight);
+    EXPECT_EQ(menuHighlightColor().name().toStdString(), highlight);
     EXPECT_EQ(m_shown.count, 1);
     EXPECT_EQ(m_shown.text.toStdString(), "Style 'Turquoise Gray' not found");
     EXPECT_EQ(m_shown.title.toStdString(), "Quillmere");

@@ -49,8 +49,8 @@ TEST_P(NoteNameLength, IsWrittenTwiceAndLeavesOnlyTheNote)
     ASSERT_EQ(name.toUtf8().size(), GetParam().bytes);
     const QString path = m_folder.path(name);
 
-    ASSERT_EQ(writeNote(path, QByteArray("one"), LineBreak::Dos).error(), QString());
-    ASSERT_EQ(writeNote(path, QByteArray("two\nlines"), LineBreak::Dos).error(), QString());
+    ASSERT_EQ(writeNote(path, QByteArray("one"), LineBreak::Dos).errorOr({}), QString());
+    ASSERT_EQ(writeNote(path, QByteArray("two\nlines"), LineBreak::Dos).errorOr({}), QString());
 
     EXPECT_EQ(readBytes(path), Mark + "two\r\nlines");
     EXPECT_EQ(m_folder.entries(), QStringList{name});
@@ -128,10 +128,10 @@ TEST(AtomicReplace, NoteDeeperThanPathMaxIsWrittenAndReadBack)
     const DeepCleanup cleanup{path};
     ASSERT_GT(path.toUtf8().size(), 4096);
 
-    ASSERT_EQ(writeNote(path, QByteArray("first"), LineBreak::Dos).error(), QString());
-    ASSERT_EQ(writeNote(path, QByteArray("deep\nnote"), LineBreak::Unix).error(), QString());
+    ASSERT_EQ(writeNote(path, QByteArray("first"), LineBreak::Dos).errorOr({}), QString());
+    ASSERT_EQ(writeNote(path, QByteArray("deep\nnote"), LineBreak::Unix).errorOr({}), QString());
     NoteText note;
-    ASSERT_EQ(readNote(path, note).error(), QString());
+    ASSERT_EQ(readNote(path, note).errorOr({}), QString());
 
     EXPECT_EQ(note.text, "deep\nnote");
     EXPECT_EQ(note.form, LineBreak::Unix);
@@ -143,11 +143,11 @@ TEST(AtomicReplace, RawByteNameIsWrittenToItselfNotToItsLookAlike)
     const QString raw = folderPrefix(folder) + base::decodeFileName("bad\xff.txt");
     const QString lookAlike = folder.writeFile(QStringLiteral("bad\uFFFD.txt"), Mark + "twin");
 
-    ASSERT_EQ(writeNote(raw, QByteArray("raw"), LineBreak::Dos).error(), QString());
+    ASSERT_EQ(writeNote(raw, QByteArray("raw"), LineBreak::Dos).errorOr({}), QString());
 
     EXPECT_EQ(readBytes(lookAlike), Mark + "twin");
     NoteText note;
-    EXPECT_EQ(readNote(raw, note).error(), QString());
+    EXPECT_EQ(readNote(raw, note).errorOr({}), QString());
     EXPECT_EQ(note.text, "raw");
     EXPECT_EQ(::unlink(base::encodeFileName(raw).constData()), 0); // Qt's own removal cannot name it
 }
@@ -160,7 +160,7 @@ TEST(AtomicReplace, LinkChainWithRelativeTargetsStaysAndTheFinalTargetGetsTheTex
     ASSERT_EQ(::symlink("sub/target.txt", QFile::encodeName(folder.path("middle.txt")).constData()), 0);
     ASSERT_EQ(::symlink("middle.txt", QFile::encodeName(folder.path("link.txt")).constData()), 0);
 
-    ASSERT_EQ(writeNote(folder.path("link.txt"), QByteArray("new"), LineBreak::Dos).error(), QString());
+    ASSERT_EQ(writeNote(folder.path("link.txt"), QByteArray("new"), LineBreak::Dos).errorOr({}), QString());
 
     EXPECT_EQ(QFileInfo(folder.path("link.txt")).symLinkTarget(), folder.path("middle.txt"));
     EXPECT_TRUE(QFileInfo(folder.path("middle.txt")).isSymLink());
@@ -178,7 +178,7 @@ TEST(AtomicReplace, RootKeepsTheOwnerOfAnotherUsersNote)
     ASSERT_EQ(::chown(native.constData(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(native.constData(), 0640), 0);
 
-    ASSERT_EQ(writeNote(path, QByteArray("new"), LineBreak::Dos).error(), QString());
+    ASSERT_EQ(writeNote(path, QByteArray("new"), LineBreak::Dos).errorOr({}), QString());
 
     struct stat status {};
     ASSERT_EQ(::stat(native.constData(), &status), 0);
@@ -287,26 +287,26 @@ TEST_P(NewNoteOnTakenName, IsRefusedAndNothingChanges)
     EXPECT_FALSE(QFile::exists(m_folder.path("elsewhere.txt"))) << "nothing created through a link";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Taken, NewNoteOnTakenName,
-    ::testing::Values(TakenCase{"note", [](const NoteFolder &f) { return f.writeFile("n.txt", "kept"); }},
-                      TakenCase{"danglingLink",
-                                [](const NoteFolder &f) {
-                                    QFile::link(f.path("elsewhere.txt"), f.path("n.txt"));
-                                    return f.path("n.txt");
-                                }},
-                      TakenCase{"folder",
-                                [](const NoteFolder &f) {
-                                    QDir(f.path(QString())).mkdir("n.txt");
-                                    return f.path("n.txt");
-                                }}),
-    [](const auto &row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Taken, NewNoteOnTakenName,
+                         ::testing::Values(TakenCase{"note",
+                                                     [](const NoteFolder &f) { return f.writeFile("n.txt", "kept"); }},
+                                           TakenCase{"danglingLink",
+                                                     [](const NoteFolder &f) {
+                                                         QFile::link(f.path("elsewhere.txt"), f.path("n.txt"));
+                                                         return f.path("n.txt");
+                                                     }},
+                                           TakenCase{"folder",
+                                                     [](const NoteFolder &f) {
+                                                         QDir(f.path(QString())).mkdir("n.txt");
+                                                         return f.path("n.txt");
+                                                     }}),
+                         [](const auto &row) { return row.param.name; });
 
 TEST(AtomicReplace, NewNoteOnAFreeNameIsWritten)
 {
     const NoteFolder folder;
     const base::Result<FileIdentity> written = writeNewNote(folder.path("n.txt"), "a\nb", 3, LineBreak::Mac);
-    ASSERT_EQ(written.error(), QString());
+    ASSERT_EQ(written.errorOr({}), QString());
     EXPECT_EQ(readBytes(folder.path("n.txt")), Mark + "a\rb");
     EXPECT_EQ(folder.entries(), QStringList{"n.txt"});
 }

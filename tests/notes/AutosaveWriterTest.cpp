@@ -25,8 +25,7 @@ class EditedText : public TextSource {
 public:
     explicit EditedText(QByteArray text)
         : m_text(std::move(text))
-    {
-    }
+    {}
 
     void tell(AutosaveWriter &writer) { m_writer = &writer; }
 
@@ -106,7 +105,8 @@ std::vector<EditWhileStaging> editsWhileStaging()
         {"delete across the staged end", LineBreak::Dos, [](EditedText &t) { t.replace(5, 10, ""); }},
         {"delete a staged break", LineBreak::Dos, [](EditedText &t) { t.replace(4, 8, ""); }},
         {"delete everything", LineBreak::Dos, [](EditedText &t) { t.replace(0, t.length(), ""); }},
-        {"several edits, earliest last", LineBreak::Unicode, [](EditedText &t) {
+        {"several edits, earliest last", LineBreak::Unicode,
+         [](EditedText &t) {
              t.replace(30, 0, "a\n");
              t.replace(7, 0, "b\n");
              t.replace(1, 3, "");
@@ -147,8 +147,7 @@ TEST(AutosaveWriter, AnEditAfterTheWholeTextIsStagedIsLeftForTheNextWrite)
     EditedText text("abcdefgh");
     text.tell(writer);
     writer.start(text, path, LineBreak::Unix, FileIdentity::of(path));
-    while (writer.stageSome()) {
-    }
+    while (writer.stageSome()) {}
     EXPECT_FALSE(writer.isStaging());
 
     text.replace(0, 0, "late ");
@@ -159,24 +158,48 @@ TEST(AutosaveWriter, AnEditAfterTheWholeTextIsStagedIsLeftForTheNextWrite)
     EXPECT_EQ(readBytes(path), ByteOrderMark + "late abcdefgh");
 }
 
-// Every key before the staged part takes the staging back; a write may not be put off for good that way.
-TEST(AutosaveWriter, KeysTypedBeforeTheStagedPartCannotPutTheWriteOffForGood)
-{
-    NoteFolder folder;
-    const QString path = folder.writeFile("a.txt", "old");
-    AutosaveWriter writer(4, std::chrono::milliseconds(30));
-    EditedText text(EditedOriginal);
-    text.tell(writer);
-    writer.start(text, path, LineBreak::Unix, FileIdentity::of(path));
-    const auto began = std::chrono::steady_clock::now();
-    while (writer.stageSome()) {
-        text.replace(0, 0, "k");
-        ASSERT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)) << "never staged";
+// A write of EditedOriginal over a note, started with 4-byte stages and the given staging limit, its text
+// telling the writer of every edit.
+struct StartedWrite {
+    explicit StartedWrite(std::chrono::milliseconds stagingLimit)
+        : writer(4, stagingLimit)
+    {
+        text.tell(writer);
+        writer.start(text, path, LineBreak::Unix, FileIdentity::of(path));
     }
 
-    EXPECT_TRUE(writer.wait().written.ok());
-    EXPECT_TRUE(sameBytes(noteBytes(text.bytes(), LineBreak::Unix), readBytes(path)));
-    EXPECT_TRUE(text.bytes().startsWith("kkk"));
+    NoteFolder folder;
+    const QString path = folder.writeFile("a.txt", "old");
+    AutosaveWriter writer;
+    EditedText text{EditedOriginal};
+};
+
+// Every key before the staged part takes the staging back: while the limit has not passed, steady typing near
+// the start keeps the write staging, and what is written in the end is the text as it was last staged.
+TEST(AutosaveWriter, KeysTypedBeforeTheStagedPartTakeTheStagingBack)
+{
+    StartedWrite write(std::chrono::hours(1));
+    for (int key = 0; key < 3 * int(EditedOriginal.size()); ++key) {
+        ASSERT_TRUE(write.writer.stageSome()) << "staged in full after " << key << " keys";
+        write.text.replace(0, 0, "k");
+    }
+    while (write.writer.stageSome()) {}
+
+    EXPECT_TRUE(write.writer.wait().written.ok());
+    EXPECT_TRUE(sameBytes(noteBytes(write.text.bytes(), LineBreak::Unix), readBytes(write.path)));
+}
+
+// A write may not be put off for good that way: once it has staged for its limit, the next step stages the
+// rest, keys or not.
+TEST(AutosaveWriter, AWriteOverItsStagingLimitStagesTheRestAtOnce)
+{
+    StartedWrite write(std::chrono::milliseconds(0));
+    write.text.replace(0, 0, "k");
+
+    EXPECT_FALSE(write.writer.stageSome());
+    write.text.replace(0, 0, "late ");
+    EXPECT_TRUE(write.writer.wait().written.ok());
+    EXPECT_TRUE(sameBytes(noteBytes("k" + EditedOriginal, LineBreak::Unix), readBytes(write.path)));
 }
 
 TEST(AutosaveWriter, AFailedWriteKeepsTheNoteAndCarriesTheReason)
@@ -223,8 +246,7 @@ TEST(AutosaveWriter, AnOutcomeIsTakenOnceAndOnlyAfterStaging)
     const EditedText text("xyz");
     writer.start(text, path, LineBreak::Unix, FileIdentity::of(path));
     EXPECT_FALSE(writer.takeIfFinished().has_value()) << "still staging";
-    while (writer.stageSome()) {
-    }
+    while (writer.stageSome()) {}
     while (!writer.takeIfFinished())
         std::this_thread::yield();
     EXPECT_FALSE(writer.isBusy());

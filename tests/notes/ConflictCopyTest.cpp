@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"longAsciiNumbered", QByteArray(251, 'a') + ".txt",
                                QByteArray(255 - Suffix.size() - 5, 'a') + Suffix.chopped(4) + " (12).txt", 12},
                       NameCase{"rawBytesKept", "bad\xff.txt", "bad\xff" + Suffix},
-                      NameCase{"longAscii", QByteArray(251, 'a') + ".txt", QByteArray(255 - Suffix.size(), 'a') + Suffix},
+                      NameCase{"longAscii", QByteArray(251, 'a') + ".txt",
+                               QByteArray(255 - Suffix.size(), 'a') + Suffix},
                       // 220 bytes of room: 73 whole characters (219 bytes), never a split one
                       NameCase{"longCjk", QStringLiteral("长").repeated(83).toUtf8() + ".txt",
                                QStringLiteral("长").repeated(73).toUtf8() + Suffix}),
@@ -56,18 +57,20 @@ TEST(ConflictCopy, ACopyOfTheSameSecondTakesTheNextNumberAndReplacesNothing)
     const NoteFolder folder;
     const QString note = folder.path("plan.txt");
     const base::Result<QString> first = writeConflictCopy(note, QString(), "first", 5, LineBreak::Dos, When);
-    ASSERT_EQ(first.error(), QString());
+    ASSERT_EQ(first.errorOr({}), QString());
     EXPECT_EQ(*first, folder.path(QString::fromUtf8("plan" + Suffix)));
 
     const base::Result<QString> second = writeConflictCopy(note, QString(), "second", 6, LineBreak::Dos, When);
     const base::Result<QString> third = writeConflictCopy(note, QString(), "third", 5, LineBreak::Dos, When);
 
-    ASSERT_EQ(second.error(), QString());
-    ASSERT_EQ(third.error(), QString());
+    ASSERT_EQ(second.errorOr({}), QString());
+    ASSERT_EQ(third.errorOr({}), QString());
     EXPECT_EQ(*second, folder.path(QStringLiteral("plan (冲突副本 20261216-071500) (2).txt")));
     EXPECT_EQ(*third, folder.path(QStringLiteral("plan (冲突副本 20261216-071500) (3).txt")));
-    EXPECT_EQ(readBytes(*first), "\xEF\xBB\xBF" "first");
-    EXPECT_EQ(readBytes(*second), "\xEF\xBB\xBF" "second");
+    EXPECT_EQ(readBytes(*first), "\xEF\xBB\xBF"
+                                 "first");
+    EXPECT_EQ(readBytes(*second), "\xEF\xBB\xBF"
+                                  "second");
 }
 
 // A name taken by a folder (a sync tool may bring one) gives way as a file's would; a failure that no other
@@ -79,7 +82,7 @@ TEST(ConflictCopy, ANameTakenByAFolderGivesWayAndAFailureOfTheFolderIsToldAtOnce
     ASSERT_TRUE(QDir().mkdir(folder.path(QString::fromUtf8("plan" + Suffix))));
 
     const base::Result<QString> copy = writeConflictCopy(note, QString(), "text", 4, LineBreak::Dos, When);
-    ASSERT_EQ(copy.error(), QString());
+    ASSERT_EQ(copy.errorOr({}), QString());
     EXPECT_EQ(*copy, folder.path(QStringLiteral("plan (冲突副本 20261216-071500) (2).txt")));
 
     // The note's folder is gone and the fallback is a file, not a folder.

@@ -90,7 +90,7 @@ TEST_P(Exchange, KeepsAnOutsideChangeAtAnyMomentAndReportsIt)
     const GuardedWrite written = writeNoteIfUnchanged(note.written, "mine", 4, LineBreak::Dos, seen);
 
     if (!action.moment) {
-        ASSERT_EQ(written.written.error(), QString());
+        ASSERT_EQ(written.written.errorOr({}), QString());
         EXPECT_EQ(readBytes(note.target), Mark + "mine");
         EXPECT_EQ(*written.written, FileIdentity::of(note.written)) << "the next write expects what this one wrote";
     } else if (action.removes) {
@@ -105,7 +105,10 @@ TEST_P(Exchange, KeepsAnOutsideChangeAtAnyMomentAndReportsIt)
 }
 
 const NoteKind noteKinds[] = {
-    {"plain", [](const NoteFolder &f) { return NotePaths{f.writeFile("note.txt", Mark + "old"), f.path("note.txt")}; }},
+    {"plain",
+     [](const NoteFolder &f) {
+         return NotePaths{f.writeFile("note.txt", Mark + "old"), f.path("note.txt")};
+     }},
     {"name_of_255_bytes",
      [](const NoteFolder &f) {
          const QString path = f.writeFile(nameOfBytes(255, QStringLiteral("中")), Mark + "old");

@@ -14,7 +14,8 @@ namespace {
 
 using testsupport::PrintTo;
 
-const QString NotUtf8 = QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
+const QString NotUtf8 =
+    QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
 
 struct Collect final : TextSink {
     void append(const char *data, std::size_t size) override { text.append(data, qsizetype(size)); }
@@ -38,7 +39,7 @@ TEST_P(Gb18030Reading, ShowsValidLegacyTextAndRefusesEverythingElse)
     Collect sink;
     const base::Result<> read = readGb18030Note(m_folder.writeFile(QStringLiteral("n.txt"), row.onDisk), sink);
     if (row.shown) {
-        ASSERT_EQ(read.error(), QString());
+        ASSERT_EQ(read.errorOr({}), QString());
         EXPECT_EQ(sink.text, *row.shown);
     } else {
         EXPECT_EQ(read.error(), NotUtf8);
@@ -82,7 +83,7 @@ TEST(Gb18030Chunks, ACharacterOrBreakAcrossTheChunkEndReadsWhole)
         Collect sink;
         const base::Result<> read =
             readGb18030Note(folder.writeFile(QStringLiteral("big.txt"), filler + straddling + "yz"), sink);
-        ASSERT_EQ(read.error(), QString());
+        ASSERT_EQ(read.errorOr({}), QString());
         ASSERT_EQ(sink.text, filler + shown + "yz");
     }
 }

@@ -71,10 +71,11 @@ TEST_P(Leftover, IsRemovedByTheNextWriteOnlyWhenNoWriterHoldsIt)
     if (row.noteLocked)
         locks.push_back(std::make_unique<HeldLock>(path));
 
-    ASSERT_EQ(writeNote(path, QByteArray("new"), LineBreak::Dos).error(), QString());
+    ASSERT_EQ(writeNote(path, QByteArray("new"), LineBreak::Dos).errorOr({}), QString());
 
     EXPECT_EQ(readBytes(path), Mark + "new");
-    const QStringList expected = row.removed ? QStringList{"note.txt"} : QStringList{temporaryName(row.slot), "note.txt"};
+    const QStringList expected =
+        row.removed ? QStringList{"note.txt"} : QStringList{temporaryName(row.slot), "note.txt"};
     EXPECT_EQ(m_folder.entries(), expected);
     if (!row.removed) {
         EXPECT_EQ(readBytes(leftover), "half");

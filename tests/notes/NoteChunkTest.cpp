@@ -104,10 +104,10 @@ Decoded referenceDecoding(const std::u32string &text)
 
 TEST_P(NoteDecoding, RandomTextsMatchTheLineRuleAtRandomCuts)
 {
-    const char32_t alphabet[] = {U'a', U' ', U'\r', U'\n', U'\u2028', U'\u2029', U'\u4E2D',
-                                 U'\U0001F600', U'\0', U'\uFEFF', U'\u0085', U'\t'};
-    const QByteArray illFormed[] = {hex("80"), hex("C0 AF"), hex("ED A0 80"), hex("F4 90 80 80"), hex("E4 B8"),
-                                    hex("FF")};
+    const char32_t alphabet[] = {U'a',      U' ',          U'\r', U'\n',     U'\u2028', U'\u2029',
+                                 U'\u4E2D', U'\U0001F600', U'\0', U'\uFEFF', U'\u0085', U'\t'};
+    const QByteArray illFormed[] = {hex("80"),          hex("C0 AF"), hex("ED A0 80"),
+                                    hex("F4 90 80 80"), hex("E4 B8"), hex("FF")};
     std::mt19937 random(20240611);
     for (int round = 0; round < 3000; ++round) {
         std::u32string text;
@@ -172,7 +172,7 @@ TEST_P(ChunkBoundary, CharacterOrBreakAcrossTheChunkEndReadsWhole)
             const QByteArray filler(qsizetype(ReadChunkSize) - mark.size() - before, 'x');
             const QString path = m_folder.writeFile(QStringLiteral("big.txt"), mark + filler + row.onDisk + "yz");
             NoteText note;
-            ASSERT_EQ(readNote(path, note).error(), QString());
+            ASSERT_EQ(readNote(path, note).errorOr({}), QString());
             EXPECT_TRUE(sameBytes(filler + row.text + "yz", note.text));
             EXPECT_EQ(note.form, row.form);
 
@@ -202,8 +202,8 @@ TEST(ChunkBoundary, SequenceCutByTheChunkEndAndNeverFinishedFails)
     const QString cutAtEnd = folder.writeFile(QStringLiteral("end.txt"), filler + hex("E4 B8"));
     NoteText note;
 
-    EXPECT_NE(readNote(cutThenText, note).error(), QString());
-    EXPECT_NE(readNote(cutAtEnd, note).error(), QString());
+    EXPECT_NE(readNote(cutThenText, note).errorOr({}), QString());
+    EXPECT_NE(readNote(cutAtEnd, note).errorOr({}), QString());
     EXPECT_TRUE(sameBytes(QByteArray(), note.text));
 }
 
@@ -216,7 +216,7 @@ TEST(ChunkBoundary, ManyChunksOfDosLinesMatchPlainReplacement)
     const QString path = folder.writeFile(QStringLiteral("many.txt"), onDisk);
     NoteText note;
 
-    ASSERT_EQ(readNote(path, note).error(), QString());
+    ASSERT_EQ(readNote(path, note).errorOr({}), QString());
     EXPECT_TRUE(sameBytes(onDisk.mid(3).replace("\r\n", "\n"), note.text));
     EXPECT_EQ(note.form, LineBreak::Dos);
 }

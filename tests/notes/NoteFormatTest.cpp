@@ -73,7 +73,7 @@ TEST_P(NoteFormat, ReadsTextAndFormThenWritesBytesBack)
     NoteText note;
     note.form = LineBreak::Mac;
 
-    ASSERT_EQ(readNote(path, note).error(), QString());
+    ASSERT_EQ(readNote(path, note).errorOr({}), QString());
     EXPECT_EQ(note.text, row.text);
     EXPECT_EQ(note.form, row.form);
 
@@ -82,8 +82,7 @@ TEST_P(NoteFormat, ReadsTextAndFormThenWritesBytesBack)
     EXPECT_EQ(readBytes(path), row.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(EdgeCases, NoteFormat, ::testing::ValuesIn(formatCases()),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(EdgeCases, NoteFormat, ::testing::ValuesIn(formatCases()), testsupport::RowName());
 
 struct BadCase {
     std::string name;
@@ -142,8 +141,7 @@ TEST_P(BadNote, FailsAndKeepsThePreviousText)
     EXPECT_EQ(result.error(), notUtf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(IllFormed, BadNote, ::testing::ValuesIn(badCases()),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(IllFormed, BadNote, ::testing::ValuesIn(badCases()), testsupport::RowName());
 
 TEST(NoteRead, FailedReadThenWriteKeepsTheEarlierForm)
 {
@@ -152,8 +150,8 @@ TEST(NoteRead, FailedReadThenWriteKeepsTheEarlierForm)
     const QString badNote = folder.writeFile(QStringLiteral("bad.txt"), hex("D6 D0 CE C4"));
     NoteText note;
 
-    ASSERT_EQ(readNote(unixNote, note).error(), QString());
-    EXPECT_NE(readNote(badNote, note).error(), QString());
+    ASSERT_EQ(readNote(unixNote, note).errorOr({}), QString());
+    EXPECT_NE(readNote(badNote, note).errorOr({}), QString());
     ASSERT_TRUE(writeNote(unixNote, note.text + "\nc", note.form).ok());
 
     EXPECT_EQ(readBytes(unixNote), ByteOrderMark + "a\nb\nc");
@@ -165,7 +163,8 @@ TEST(NoteRead, MissingFileFailsWithTheSystemReason)
     const QString path = folder.path(QStringLiteral("missing.txt"));
     NoteText note{QByteArray("kept"), LineBreak::Mac};
 
-    EXPECT_EQ(readNote(path, note).error(), QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    EXPECT_EQ(readNote(path, note).error(),
+              QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
     EXPECT_EQ(note.text, QByteArray("kept"));
     EXPECT_EQ(note.form, LineBreak::Mac);
 }

@@ -38,7 +38,9 @@ std::vector<Text> texts()
         {"emptyLines", {"", "", "x", "", "y"}},
         {"finalBreak", {"the end of a line", "and the next", ""}},
         {"oneLineNoBreak", {"alone 单独"}},
-        {"markInsideText", {"first\xEF\xBB\xBF", "\xEF\xBB\xBF" "second"}},
+        {"markInsideText",
+         {"first\xEF\xBB\xBF", "\xEF\xBB\xBF"
+                               "second"}},
         {"longLines", {QByteArray(1000, 'x') + "汉", QByteArray(37, 'y'), QByteArray(8, 'z') + "\t"}},
     };
 }
@@ -68,10 +70,11 @@ TEST_P(NoteRoundTrip, WritesBackTheBytesItRead)
 {
     const auto &[text, lineBreak, withMark] = GetParam();
     const QByteArray joined = text.lines.join(lineBreak.separator);
-    const QString path = m_folder.writeFile(QStringLiteral("note.txt"), (withMark == Mark::With ? ByteOrderMark : "") + joined);
+    const QString path =
+        m_folder.writeFile(QStringLiteral("note.txt"), (withMark == Mark::With ? ByteOrderMark : "") + joined);
     NoteText note;
 
-    ASSERT_EQ(readNote(path, note).error(), QString());
+    ASSERT_EQ(readNote(path, note).errorOr({}), QString());
     EXPECT_EQ(note.text, text.lines.join('\n'));
     EXPECT_EQ(note.form, text.lines.size() > 1 ? lineBreak.form : LineBreak::Dos);
 

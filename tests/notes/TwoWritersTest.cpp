@@ -78,12 +78,12 @@ TEST_P(TwoWriters, EachCommitsItsOwnTextAndNoSuccessIsALie)
 
     const Writer &first = writers[committed[0] - 'A'];
     const Writer &second = writers[committed[1] - 'A'];
-    EXPECT_EQ(first.outcome->written.error(), QString());
+    EXPECT_EQ(first.outcome->written.errorOr({}), QString());
     if (guard.guarded) {
         EXPECT_EQ(second.outcome->change, OutsideChange::Changed) << "it expected the note the first replaced";
         EXPECT_TRUE(sameBytes(Mark + first.text, readBytes(path)));
     } else {
-        EXPECT_EQ(second.outcome->written.error(), QString());
+        EXPECT_EQ(second.outcome->written.errorOr({}), QString());
         EXPECT_TRUE(sameBytes(Mark + second.text, readBytes(path)));
     }
     for (Writer &writer : writers)
@@ -126,7 +126,7 @@ TEST(TwoWriters, ASecondCommitBetweenTheCheckAndTheReplaceStaysAndTheFirstReport
         firstOutcome = first.commit(&seen);
     }
 
-    EXPECT_EQ(secondOutcome.written.error(), QString());
+    EXPECT_EQ(secondOutcome.written.errorOr({}), QString());
     EXPECT_EQ(firstOutcome.change, OutsideChange::Changed);
     EXPECT_EQ(readBytes(path), Mark + "second");
     EXPECT_EQ(folder.entries(), QStringList{"note.txt"}) << "no temporary file left";
@@ -145,16 +145,17 @@ TEST(TwoWriters, ASecondWriteStartingRightAfterTheExchangeLeavesTheFirstsOldNote
     {
         StagedNote first(path, LineBreak::Unix);
         ASSERT_TRUE(first.append("first", 5));
-        const AtMoment afterReplace(AtomicReplace::Moment::AfterReplace, [&] { second.emplace(path, LineBreak::Unix); });
+        const AtMoment afterReplace(AtomicReplace::Moment::AfterReplace,
+                                    [&] { second.emplace(path, LineBreak::Unix); });
 
         firstOutcome = first.commit(&seen);
     }
 
-    ASSERT_EQ(firstOutcome.written.error(), QString());
+    ASSERT_EQ(firstOutcome.written.errorOr({}), QString());
     EXPECT_EQ(readBytes(path), Mark + "first");
     ASSERT_TRUE(second.has_value());
     ASSERT_TRUE(second->append("second", 6));
-    EXPECT_EQ(second->commit(&*firstOutcome.written).written.error(), QString());
+    EXPECT_EQ(second->commit(&*firstOutcome.written).written.errorOr({}), QString());
     EXPECT_EQ(readBytes(path), Mark + "second");
     second.reset();
     EXPECT_EQ(folder.entries(), QStringList{"note.txt"}) << "no temporary file left";

@@ -1,6 +1,7 @@
 // Installs the program already built in this build folder into temporary folders, as scripts/run and
 // packagers do (`cmake --install`), and checks that the user's library survives every step.
 #include "app/StartUp.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,14 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <utility>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
+
+using testsupport::PrintTo;
 
 const QString SourceDir = QStringLiteral(QUILLMERE_SOURCE_DIR);
 const QString BuildDir = QStringLiteral(QUILLMERE_BUILD_DIR);
@@ -59,8 +62,8 @@ std::string summary(const QByteArray &bytes)
 {
     if (bytes.size() <= 200)
         return bytes.toStdString();
-    return std::to_string(bytes.size()) + " bytes, sha256 " +
-           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+    return std::to_string(bytes.size()) + " bytes, sha256 "
+           + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16).toStdString();
 }
 
 using Snapshot = std::map<std::string, std::string>;
@@ -134,11 +137,6 @@ struct LibraryCase {
     std::function<void(const QString &library, const QString &elsewhere)> change;
 };
 
-void PrintTo(const LibraryCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class Reinstall : public Install, public ::testing::WithParamInterface<LibraryCase> {};
 
 TEST_P(Reinstall, LeavesTheLibraryAsTheUserLeftIt)
@@ -161,10 +159,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 const LibraryCase libraryCases[] = {
-    {"changed_note",
-     [](const QString &library, const QString &) {
-         writeFile(library + '/' + SomeNote, "\xEF\xBB\xBFmy own words\r\n");
-     }},
+    {"changed_note", [](const QString &library,
+                        const QString &) { writeFile(library + '/' + SomeNote, "\xEF\xBB\xBFmy own words\r\n"); }},
     {"deleted_note", [](const QString &library, const QString &) { QFile::remove(library + '/' + SomeNote); }},
     {"emptied_library",
      [](const QString &library, const QString &) {
@@ -185,8 +181,7 @@ const LibraryCase libraryCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Reinstall, ::testing::ValuesIn(libraryCases),
-                         [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Reinstall, ::testing::ValuesIn(libraryCases), testsupport::RowName());
 
 // The per-user desktop entry written by the installed script, in a private home.
 class DesktopEntry : public Install {
@@ -331,8 +326,13 @@ TEST_F(DesktopEntry, UninstallRemovesAllButTheLibrary)
 TEST(ProgramBuild, NeedsNeitherTestNorBenchmarkLibrary)
 {
     QTemporaryDir build;
-    const QStringList arguments = {QStringLiteral("-S"), SourceDir, QStringLiteral("-B"), build.path(),
-                                   QStringLiteral("-G"), Generator, QStringLiteral("-DBUILD_TESTING=OFF"),
+    const QStringList arguments = {QStringLiteral("-S"),
+                                   SourceDir,
+                                   QStringLiteral("-B"),
+                                   build.path(),
+                                   QStringLiteral("-G"),
+                                   Generator,
+                                   QStringLiteral("-DBUILD_TESTING=OFF"),
                                    QStringLiteral("-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"),
                                    QStringLiteral("-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON")};
     const Outcome outcome = run(CMake, arguments, QProcessEnvironment::systemEnvironment());
@@ -344,11 +344,6 @@ struct FolderCase {
     const char *name;
     const char *folder;
 };
-
-void PrintTo(const FolderCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class DesktopEntryFolder : public DesktopEntry, public ::testing::WithParamInterface<FolderCase> {};
 
@@ -369,15 +364,11 @@ TEST_P(DesktopEntryFolder, ExecNamesTheProgram)
 }
 
 const FolderCase folderCases[] = {
-    {"plain", "Quillmere"},
-    {"space", "Notes and Quillmere"},
-    {"chinese", "笔记本"},
-    {"shell_characters", "a\"b$c`d'e;f&g"},
-    {"backslash", "back\\slash"},
-    {"percent", "100%"},
+    {"plain", "Quillmere"},       {"space", "Notes and Quillmere"},
+    {"chinese", "笔记本"},        {"shell_characters", "a\"b$c`d'e;f&g"},
+    {"backslash", "back\\slash"}, {"percent", "100%"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DesktopEntryFolder, ::testing::ValuesIn(folderCases),
-                         [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DesktopEntryFolder, ::testing::ValuesIn(folderCases), testsupport::RowName());
 
 } // namespace

@@ -60,14 +60,20 @@ TEST_F(SearchThreadTest, ASearchWaitsWhileTheLibraryIsBusy)
 {
     writeNotes(3, "target\r\n");
     bool busy = true;
-    ui::FullTextPanel panel({[this] { return root(); }, [&busy] { return busy; }});
+    int busyAsked = 0;
+    ui::FullTextPanel panel({[this] { return root(); },
+                             [&] {
+                                 ++busyAsked;
+                                 return busy;
+                             }});
     panel.openOrFocus();
     auto *field = panel.findChild<QLineEdit *>("FullTextQuery");
     auto *status = panel.findChild<QLabel *>("FullTextStatus");
     auto *results = panel.findChild<QListView *>("FullTextResults");
     QTest::keyClicks(field, "target");
 
-    QTest::qWait(3 * ui::FullTextPanel::TypingPauseMs);
+    // Asked a second time: the first attempt found the library busy and put the search off.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busyAsked >= 2; }, 10000));
     EXPECT_EQ(status->text(), "");
     EXPECT_EQ(results->model()->rowCount(), 0);
 

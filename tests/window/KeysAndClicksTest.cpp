@@ -3,11 +3,14 @@
 #include "support/Eventually.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+
+#include <functional>
 
 // Keys and clicks as a user's arrive: keys at the widget that has the focus, clicks at a point of the
 // viewport, context menu requests at the widget under the mouse.
@@ -117,13 +120,52 @@ TEST_P(ClickInARow, CountsEverywhereButOnTheArrow)
 
 INSTANTIATE_TEST_SUITE_P(
     Window, ClickInARow,
-    ::testing::Values(
-        RowPoint{"BlankIndentation", [](int left, int indent, int) { return left - indent - indent / 2; }, true},
-        RowPoint{"Arrow", [](int left, int indent, int) { return left - indent / 2; }, false},
-        RowPoint{"Picture", [](int left, int, int) { return left + 6; }, true},
-        RowPoint{"Text", [](int left, int, int) { return left + 30; }, true},
-        RowPoint{"RightOfTheText", [](int, int, int width) { return width - 3; }, true}),
+    ::testing::Values(RowPoint{"BlankIndentation", [](int left, int indent, int) { return left - indent - indent / 2; },
+                               true},
+                      RowPoint{"Arrow", [](int left, int indent, int) { return left - indent / 2; }, false},
+                      RowPoint{"Picture", [](int left, int, int) { return left + 6; }, true},
+                      RowPoint{"Text", [](int left, int, int) { return left + 30; }, true},
+                      RowPoint{"RightOfTheText", [](int, int, int width) { return width - 3; }, true}),
     testsupport::RowName());
+
+// --- The status bar during a read -------------------------------------------------------------------------
+
+// Calls onPaint whenever the watched widget is painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> onPaint)
+        : m_onPaint(std::move(onPaint))
+    {}
+
+private:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+
+    std::function<void()> m_onPaint;
+};
+
+// A large note takes a while to read: the status bar is painted with the note's path and "正在加载" first,
+// while the editor still shows the previous note.
+TEST_F(KeysAndClicks, AClickedNoteIsSaidToLoadBeforeItsTextArrives)
+{
+    clickNode(QStringLiteral("Work/Inner/note.txt"));
+    auto *state = find<QLabel>("StatusPanel0");
+    auto *name = find<QLabel>("StatusPanel1");
+    QStringList painted;
+    PaintWatch watch([&] { painted << state->text() + u'|' + name->text() + u'|' + editor()->text(); });
+    state->installEventFilter(&watch);
+
+    clickNode(QStringLiteral("z.txt"));
+
+    EXPECT_TRUE(painted.contains(QStringLiteral("正在加载,请稍后...|") + root() + QStringLiteral("z.txt|inner")))
+        << painted.join(u'\n').toStdString();
+    EXPECT_EQ(status(0), QStringLiteral("加载完成..."));
+    EXPECT_EQ(editor()->text(), QStringLiteral("zed"));
+}
 
 // --- After a failed read the popup offers what fits the clicked node -----------------------------------------
 
@@ -181,12 +223,12 @@ TEST_P(RightClickOnTheBars, OpensNoMenuAndKeepsTheToolBar)
 
 INSTANTIATE_TEST_SUITE_P(
     Window, RightClickOnTheBars,
-    ::testing::Values(
-        ContextMenuPlace{"EmptyMenuBar", [](ui::TForm1 &form) -> QWidget * { return form.menuBar(); },
-                         [](QWidget *bar) { return QPoint(bar->width() - 10, bar->height() / 2); }},
-        ContextMenuPlace{"ToolBarBesideTheButtons",
-                         [](ui::TForm1 &form) -> QWidget * { return form.findChild<QToolBar *>("ToolBar1"); },
-                         [](QWidget *bar) { return QPoint(bar->width() - 10, bar->height() / 2); }}),
+    ::testing::Values(ContextMenuPlace{"EmptyMenuBar", [](ui::TForm1 &form) -> QWidget * { return form.menuBar(); },
+                                       [](QWidget *bar) { return QPoint(bar->width() - 10, bar->height() / 2); }},
+                      ContextMenuPlace{
+                          "ToolBarBesideTheButtons",
+                          [](ui::TForm1 &form) -> QWidget * { return form.findChild<QToolBar *>("ToolBar1"); },
+                          [](QWidget *bar) { return QPoint(bar->width() - 10, bar->height() / 2); }}),
     testsupport::RowName());
 
 // --- The Tab cycle ----------------------------------------------------------------------------------------------

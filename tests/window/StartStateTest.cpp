@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "support/ChildTest.h"
 #include "support/Eventually.h"
 
 #include "library/LibraryRoot.h"
@@ -9,8 +10,8 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScrollArea>
 #include <QSplitter>
@@ -67,7 +68,8 @@ TEST_F(StartState, ToolButtonsInCommandOrder)
         EXPECT_EQ(button->size(), QSize(55, 68));
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         EXPECT_TRUE(button->isEnabled());
-        EXPECT_TRUE(button->toolTip().startsWith(button->text() + QStringLiteral(" ("))) << button->toolTip().toStdString();
+        EXPECT_TRUE(button->toolTip().startsWith(button->text() + QStringLiteral(" (")))
+            << button->toolTip().toStdString();
         EXPECT_FALSE(button->icon().isNull());
     }
     const Entries expected = {
@@ -88,10 +90,21 @@ TEST_F(StartState, MenusInCommandOrder)
     EXPECT_EQ(entriesOf(find<QMenu>("N21")->actions()), (Entries{{"N22", "更新"}}));
 
     const Entries treePopup = {
-        {"N9", "刷新目录"}, {"N12", "-"}, {"N18", "打开文件夹"}, {"N4", "定位文件位置"},
-        {"N3", "使用系统记事本打开"}, {"N14", "-"}, {"N13", "新建一级目录"}, {"N10", "新建子目录"},
-        {"XT1", "新建TXT"}, {"N8", "-"}, {"N1", "修改目录名"}, {"N2", "修改文件名"}, {"N7", "-"},
-        {"N5", "删除选中文件"}, {"N6", "删除选中目录"},
+        {"N9", "刷新目录"},
+        {"N12", "-"},
+        {"N18", "打开文件夹"},
+        {"N4", "定位文件位置"},
+        {"N3", "使用系统记事本打开"},
+        {"N14", "-"},
+        {"N13", "新建一级目录"},
+        {"N10", "新建子目录"},
+        {"XT1", "新建TXT"},
+        {"N8", "-"},
+        {"N1", "修改目录名"},
+        {"N2", "修改文件名"},
+        {"N7", "-"},
+        {"N5", "删除选中文件"},
+        {"N6", "删除选中目录"},
     };
     EXPECT_EQ(entriesOf(find<QMenu>("PopupMenu1")->actions()), treePopup);
     EXPECT_EQ(entriesOf(find<QMenu>("PopupMenu2")->actions()), (Entries{{"N11", "复制选中"}}));
@@ -176,8 +189,8 @@ TEST_F(StartState, TreeShowsTheLibraryCollapsed)
 TEST_F(StartState, PicturesAreShownAtSizesDrawnInAdvance)
 {
     const auto *toolBar = find<QToolBar>("ToolBar1");
-    for (const char *name : {"ToolButton3", "ToolButton4", "ToolButton1", "ToolButton2", "ToolButton5", "ToolButton6",
-                             "ToolButton9"})
+    for (const char *name :
+         {"ToolButton3", "ToolButton4", "ToolButton1", "ToolButton2", "ToolButton5", "ToolButton6", "ToolButton9"})
         EXPECT_EQ(toolBar->findChild<QToolButton *>(QLatin1String(name))->iconSize(), QSize(48, 48)) << name;
     int nodeSize = tree()->iconSize().width();
     if (nodeSize <= 0)
@@ -189,7 +202,8 @@ TEST_F(StartState, PicturesAreShownAtSizesDrawnInAdvance)
     for (const auto &[size, names] : shown) {
         for (const QString &name : names) {
             for (const int pixels : {size, 2 * size})
-                EXPECT_FALSE(ui::PictureEngine(name).preparedFile(pixels).isEmpty()) << name.toStdString() << " " << pixels;
+                EXPECT_FALSE(ui::PictureEngine(name).preparedFile(pixels).isEmpty())
+                    << name.toStdString() << " " << pixels;
         }
     }
 }
@@ -209,11 +223,9 @@ TEST(MissingLibrary, EmptyTreeAndNoMessage)
     EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/Data")).exists());
 }
 
-// Runs only inside the copy of this program that DataBesideTheExecutable starts.
-TEST(ChildProcess, ShowsTheLibraryBesideTheExecutable)
+// Runs only inside the copy of this program that DataBesideTheExecutable starts (see support/ChildTest.h).
+TEST(ChildProcess, DISABLED_ShowsTheLibraryBesideTheExecutable)
 {
-    if (qEnvironmentVariableIsEmpty("QUILLMERE_CHILD_CHECK"))
-        GTEST_SKIP() << "runs in a child process only";
     QStringList log;
     ui::FormServices services;
     services.dialogs = std::make_shared<testsupport::ScriptedDialogs>(log);
@@ -238,14 +250,9 @@ TEST(DataBesideTheExecutable, UsedWhateverTheWorkingFolder)
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUILLMERE_CHILD_CHECK"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(elsewhere);
-    child.start(copy, {QStringLiteral("--gtest_filter=ChildProcess.*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    testsupport::expectChildTestPasses(child, copy, QStringLiteral("ChildProcess.*"));
 }
 
 } // namespace

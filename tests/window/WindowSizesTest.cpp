@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "support/ChildTest.h"
 #include "support/Eventually.h"
 
 #include "ui/look/Pictures.h"
@@ -53,8 +54,8 @@ TEST_P(BarHeights, ToolBarIsAsHighAsItsButtonsAndTheStatusBarIs19)
     EXPECT_EQ(find<QStatusBar>("StatusBar1")->height(), 19);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, BarHeights,
-                         ::testing::Values(Look{"PlainStyle", false}, Look{"TurquoiseGray", true}), testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Window, BarHeights, ::testing::Values(Look{"PlainStyle", false}, Look{"TurquoiseGray", true}),
+                         testsupport::RowName());
 
 // --- The left pane: any width above 30, none at 30 or less -------------------------------------------------
 
@@ -185,11 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"FrameInsideTheScreen", {1006, 600}, {400, 300}, {0, 0, 800, 500}, {4, 30, 792, 466}, {4, 30, 4, 4}}),
     testsupport::RowName());
 
-// Runs only inside the copy of this program that SmallScreen starts.
-TEST(SmallScreenChild, WindowStaysOnTheScreen)
+// Runs only inside the copy of this program that SmallScreen starts (see support/ChildTest.h).
+TEST(SmallScreenChild, DISABLED_WindowStaysOnTheScreen)
 {
-    if (qEnvironmentVariableIsEmpty("QUILLMERE_SMALL_SCREEN_CHECK"))
-        GTEST_SKIP() << "runs in a child process only";
     QTemporaryDir dir;
     ui::FormServices services;
     services.dataRoot = [&] { return dir.path() + QStringLiteral("/Data/"); };
@@ -220,15 +219,11 @@ TEST(SmallScreen, WindowIsShrunkOntoIt)
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUILLMERE_SMALL_SCREEN_CHECK"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SmallScreenChild.*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    testsupport::expectChildTestPasses(child, QCoreApplication::applicationFilePath(),
+                                       QStringLiteral("SmallScreenChild.*"));
 }
 
 } // namespace

@@ -4,16 +4,15 @@
 #include "library/LibraryRoot.h"
 #include "notes/NoteFile.h"
 
-#include "base/FileMessages.h"
 #include "base/FileNames.h"
 
 namespace ui {
 namespace {
 
-bool reportFolderFailure(const CommandContext &c, const QString &path, const library::EditResult &result)
+bool reportFolderFailure(const CommandContext &c, const library::EditResult &result)
 {
     if (!result)
-        c.dialogs.error(base::cannotCreateFolder(base::shownFileName(path), result.error()));
+        c.dialogs.error(result.error());
     return result.ok();
 }
 
@@ -21,7 +20,7 @@ bool reportFolderFailure(const CommandContext &c, const QString &path, const lib
 bool ensureLibraryFolder(const CommandContext &c)
 {
     const QString root = c.dataRoot.endsWith(u'/') ? c.dataRoot.chopped(1) : c.dataRoot;
-    return reportFolderFailure(c, root, library::ensureFolder(root));
+    return reportFolderFailure(c, library::ensureFolder(root));
 }
 
 // True when a new folder now stands at path; otherwise the user has been told why not. Anything at all at
@@ -32,15 +31,15 @@ bool createNewFolder(const CommandContext &c, const QString &path, const QString
         c.dialogs.message(takenText);
         return false;
     }
-    return reportFolderFailure(c, path, library::createFolder(path));
+    return reportFolderFailure(c, library::createFolder(path));
 }
 
 } // namespace
 
 void newTopLevelFolder(const CommandContext &c)
 {
-    const std::optional<QString> answer =
-        askEntryName(c.dialogs, QStringLiteral("请输入新目录名称"), QStringLiteral("目录名称："), QStringLiteral("一级目录"));
+    const std::optional<QString> answer = askEntryName(c.dialogs, QStringLiteral("请输入新目录名称"),
+                                                       QStringLiteral("目录名称："), QStringLiteral("一级目录"));
     if (!answer || !ensureLibraryFolder(c))
         return;
     const QString path = c.dataRoot + *answer;

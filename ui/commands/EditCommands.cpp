@@ -3,9 +3,6 @@
 #include "library/LibraryEdits.h"
 #include "library/LibraryRoot.h"
 
-#include "base/FileMessages.h"
-#include "base/FileNames.h"
-
 namespace ui {
 namespace {
 
@@ -14,7 +11,7 @@ bool moveCurrentTo(const CommandContext &c, const QString &to)
 {
     const library::EditResult moved = library::moveEntry(c.currentPath, to);
     if (!moved)
-        c.dialogs.error(base::cannotRename(base::shownFileName(c.currentPath), base::shownFileName(to), moved.error()));
+        c.dialogs.error(moved.error());
     return moved.ok();
 }
 
@@ -80,7 +77,7 @@ void deleteNote(const CommandContext &c)
     }
     const library::EditResult removed = library::removeFile(c.currentPath);
     if (!removed) {
-        c.dialogs.error(base::cannotDeleteFile(base::shownFileName(c.currentPath), removed.error()));
+        c.dialogs.error(removed.error());
         return;
     }
     c.view.refresh();

@@ -18,8 +18,7 @@ class EditorText : public notes::TextSource {
 public:
     explicit EditorText(const NoteEditor &editor)
         : m_editor(editor)
-    {
-    }
+    {}
     std::size_t length() const override { return m_editor.textLength(); }
     std::string_view runAt(std::size_t position, std::size_t most) const override
     {
@@ -37,7 +36,8 @@ NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
     , m_editor(editor)
     , m_text(std::make_unique<EditorText>(editor))
 {
-    connect(&m_writer, &notes::AutosaveWriter::finished, this, &NoteSession::finishBackgroundWrite, Qt::QueuedConnection);
+    connect(&m_writer, &notes::AutosaveWriter::finished, this, &NoteSession::finishBackgroundWrite,
+            Qt::QueuedConnection);
     connect(&m_editor, &NoteEditor::textChangesFrom, &m_writer, &notes::AutosaveWriter::textChangesFrom);
     m_stager.setInterval(0);
     connect(&m_stager, &QTimer::timeout, this, &NoteSession::stageMore);
@@ -57,6 +57,21 @@ void NoteSession::setCurrentPath(const QString &path)
     m_path = path;
     m_readFailed = false;
     releaseNote();
+}
+
+bool NoteSession::openNode(const QString &path, NodeContent content)
+{
+    setCurrentPath(path);
+    emit opening(path);
+    return content == NodeContent::Folder || loadCurrentNote();
+}
+
+bool NoteSession::selectSpan(const LineSpan &span)
+{
+    if (!m_holdsNote)
+        return false;
+    selectLineSpan(m_editor, span);
+    return true;
 }
 
 bool NoteSession::loadCurrentNote()
@@ -273,8 +288,7 @@ void NoteSession::finishStaging()
     if (!m_stager.isActive())
         return;
     m_stager.stop();
-    while (m_writer.stageSome()) {
-    }
+    while (m_writer.stageSome()) {}
     m_editor.markSaved();
 }
 
@@ -327,9 +341,11 @@ NoteSession::KeptText NoteSession::keepRefusedText(notes::OutsideChange change)
         notes::writeConflictCopy(m_path, m_libraryRoot, m_editor.characterPointer(), m_editor.textLength(), m_form,
                                  QDateTime::currentDateTime());
     if (!copy)
-        return {refusal + QStringLiteral("编辑器中的内容另存失败: %1。请先用\"复制\"保存编辑器中的内容").arg(copy.error())};
+        return {refusal
+                + QStringLiteral("编辑器中的内容另存失败: %1。请先用\"复制\"保存编辑器中的内容").arg(copy.error())};
     const QString name = copy->mid(copy->lastIndexOf(u'/') + 1);
-    return {refusal + QStringLiteral("编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看").arg(base::shownFileName(name)),
+    return {refusal
+                + QStringLiteral("编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看").arg(base::shownFileName(name)),
             true};
 }
 

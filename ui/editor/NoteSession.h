@@ -1,8 +1,9 @@
 #pragma once
 
-#include "notes/NoteFile.h"
-#include "notes/FileIdentity.h"
 #include "notes/AutosaveWriter.h"
+#include "notes/FileIdentity.h"
+#include "notes/NoteFile.h"
+#include "ui/editor/LineSpan.h"
 #include "ui/editor/NoteWatcher.h"
 
 #include <QObject>
@@ -46,7 +47,20 @@ public:
     explicit NoteSession(NoteEditor &editor, QObject *parent = nullptr);
     ~NoteSession() override; // lets a running write end; call waitForWrites() first to also save pending text
 
+    // What a tree click opens.
+    enum class NodeContent {
+        Folder, // the editor keeps its text, read-only
+        Note,   // read into the editor
+    };
+
     const QString &currentPath() const { return m_path; }
+    // A tree click on the node at path: it becomes currentPath() (see setCurrentPath()) and a note is read
+    // (see loadCurrentNote()); opening() comes in between, before a large note's read keeps the window busy.
+    // False when the note's read failed.
+    bool openNode(const QString &path, NodeContent content);
+    // Selects span in the note the editor holds, scrolled into view; false, selecting nothing, while the editor
+    // holds no note (see holdsNote()).
+    bool selectSpan(const LineSpan &span);
     // A tree click: the editor turns read-only at once and keeps its text until the note is read.
     void setCurrentPath(const QString &path);
     // Reads currentPath() into the editor. On success the whole text is replaced, the undo history emptied,
@@ -87,6 +101,8 @@ public:
     static constexpr std::size_t BackgroundWriteBytes = std::size_t(1024) * 1024;
 
 signals:
+    // openNode() has made path currentPath() and is about to read it.
+    void opening(const QString &path);
     // The text for the error box when a write failed or was refused. Releases folded into a write that fails
     // the same way as the last one, with no key or mouse press since, add no second message.
     void writeFailed(const QString &message);
@@ -127,9 +143,9 @@ private:
     bool m_holdsNote = false;
     bool m_readFailed = false;
     bool m_gb18030Shown = false; // set by each read that fails the UTF-8 reader; see showsGb18030Note()
-    bool m_dirty = false; // a release arrived after the running write had staged the text
-    bool m_writeFailed = false; // the last write failed: the text is not on disk whatever the save point says
-    NoteWatcher m_disk; // watches the note while the editor follows it: from a read until the note is left
+    bool m_dirty = false;        // a release arrived after the running write had staged the text
+    bool m_writeFailed = false;  // the last write failed: the text is not on disk whatever the save point says
+    NoteWatcher m_disk;          // watches the note while the editor follows it: from a read until the note is left
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;
     QString m_libraryRoot;

@@ -1,49 +1,74 @@
 #include "ui/editor/NoteWatcher.h"
 
-#include <QFileInfo>
+#include "base/FileNames.h"
+
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace ui {
 namespace {
 
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
+constexpr std::uint32_t FolderEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t FileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
 bool sameFile(const notes::FileIdentity &a, const notes::FileIdentity &b)
 {
     return a.exists == b.exists && a.inode == b.inode && a.device == b.device;
 }
 
+notes::FileIdentity identityOf(int descriptor)
+{
+    struct stat status {};
+    return descriptor >= 0 && ::fstat(descriptor, &status) == 0 ? notes::FileIdentity::of(status)
+                                                                : notes::FileIdentity{};
+}
+
+// inotify takes a path; the descriptor's own entry in /proc names exactly the file it holds, however long or
+// strange the path that led to it.
+int addWatch(int inotify, int descriptor, std::uint32_t events)
+{
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    return ::inotify_add_watch(inotify, link, events);
+}
+
 } // namespace
 
 NoteWatcher::NoteWatcher(QObject *parent)
     : QObject(parent)
+    , m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
     connect(&m_settle, &QTimer::timeout, this, &NoteWatcher::check);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &NoteWatcher::checkSoon);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &NoteWatcher::checkSoon);
+    if (m_inotify.valid()) {
+        m_notifier = new QSocketNotifier(m_inotify.get(), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &NoteWatcher::readNotifications);
+    }
 }
+
+NoteWatcher::~NoteWatcher() = default; // closing the inotify descriptor drops every watch
 
 void NoteWatcher::watch(const QString &path)
 {
     stop();
     m_path = path;
-    m_watcher.addPath(folderOf(path));
-    watchFileOf(notes::FileIdentity::of(path));
+    watchWhatStandsThere();
 }
 
 void NoteWatcher::stop()
 {
     m_settle.stop();
     m_path.clear();
-    m_watchedFile = {};
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    if (!watched.isEmpty())
-        m_watcher.removePaths(watched);
+    drop(m_file);
+    drop(m_folder);
 }
 
 // Not restarted by later events: a folder that never rests (a sync tool busy with other notes beside this
@@ -56,26 +81,71 @@ void NoteWatcher::checkSoon()
 
 void NoteWatcher::check()
 {
-    if (!watching())
-        return;
-    const notes::FileIdentity now = notes::FileIdentity::of(m_path);
-    watchFileOf(now);
-    const QString folder = folderOf(m_path);
-    if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir())
-        m_watcher.addPath(folder); // the folder was removed and made again
-    emit changed(now);
+    if (watching())
+        emit changed(watchWhatStandsThere());
 }
 
-// The watch of a file stays with the file it was set on, so a note replaced by a rename is watched afresh.
-void NoteWatcher::watchFileOf(const notes::FileIdentity &now)
+void NoteWatcher::readNotifications()
 {
-    if (sameFile(now, m_watchedFile) && m_watcher.files().contains(m_path))
+    alignas(inotify_event) char buffer[4096];
+    bool any = false;
+    for (;;) {
+        const ssize_t length = ::read(m_inotify.get(), buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            // The kernel has dropped a watch whose file or folder is gone; the check sets a new one.
+            if (event->mask & IN_IGNORED) {
+                for (Watch *w : {&m_file, &m_folder}) {
+                    if (w->wd == event->wd)
+                        *w = {};
+                }
+            }
+            any = true;
+        }
+    }
+    if (any)
+        checkSoon();
+}
+
+notes::FileIdentity NoteWatcher::watchWhatStandsThere()
+{
+    const base::ParentFolder parent = base::openParentFolder(base::encodeFileName(m_path));
+    if (!parent.folder.valid()) {
+        drop(m_file);
+        return {};
+    }
+    follow(m_folder, identityOf(parent.folder.get()), parent.folder.get(), FolderEvents);
+    // O_PATH: a descriptor that only names the file, so no read access and no opening of a device or a fifo.
+    const base::UniqueFd file(::openat(parent.folder.get(), parent.name.constData(), O_PATH | O_CLOEXEC));
+    const notes::FileIdentity now = identityOf(file.get());
+    if (now.exists)
+        follow(m_file, now, file.get(), FileEvents);
+    else
+        drop(m_file);
+    return now;
+}
+
+void NoteWatcher::follow(Watch &watch, const notes::FileIdentity &now, int descriptor, std::uint32_t events)
+{
+    if (watch.wd >= 0 && sameFile(watch.file, now))
         return;
-    if (m_watcher.files().contains(m_path))
-        m_watcher.removePath(m_path);
-    m_watchedFile = {};
-    if (now.exists && m_watcher.addPath(m_path))
-        m_watchedFile = now;
+    drop(watch);
+    if (!m_inotify.valid())
+        return;
+    const int wd = addWatch(m_inotify.get(), descriptor, events);
+    if (wd >= 0)
+        watch = {wd, now};
+}
+
+void NoteWatcher::drop(Watch &watch)
+{
+    // The note and its folder are different files, so their watches never share a descriptor.
+    if (watch.wd >= 0)
+        ::inotify_rm_watch(m_inotify.get(), watch.wd);
+    watch = {};
 }
 
 } // namespace ui

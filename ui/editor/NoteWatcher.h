@@ -2,10 +2,13 @@
 
 #include "notes/FileIdentity.h"
 
-#include <QFileSystemWatcher>
+#include "base/ParentFolder.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+class QSocketNotifier;
 
 namespace ui {
 
@@ -14,11 +17,17 @@ namespace ui {
 // note's own watch follows its file, which a rename over the name or a delete leaves behind, so the folder's
 // watch sees the new file arrive and the note is watched again from the next check on. Bursts of events
 // (another program writing in steps, our own temporary file and rename) end in one check a moment later.
+//
+// The kernel's notifications are taken directly rather than through QFileSystemWatcher, which names files by
+// QFile::encodeName: a note or folder whose name is not UTF-8 would not be watched. Each watch is set through
+// a descriptor of the file or folder, reached the way every file operation here reaches it, so names of any
+// bytes and paths deeper than PATH_MAX are watched too.
 class NoteWatcher : public QObject {
     Q_OBJECT
 
 public:
     explicit NoteWatcher(QObject *parent = nullptr);
+    ~NoteWatcher() override;
 
     // Watches path (and its folder) instead of what was watched before.
     void watch(const QString &path);
@@ -36,13 +45,25 @@ signals:
     void changed(const notes::FileIdentity &now);
 
 private:
-    void check();
-    void watchFileOf(const notes::FileIdentity &now);
+    struct Watch {
+        int wd = -1;
+        notes::FileIdentity file; // what the watch is on
+    };
 
-    QFileSystemWatcher m_watcher;
+    void check();
+    void readNotifications();
+    // Watches what stands at the note's name and its folder now, unless the watches are on those already.
+    // Gives the note's identity.
+    notes::FileIdentity watchWhatStandsThere();
+    void follow(Watch &watch, const notes::FileIdentity &now, int descriptor, std::uint32_t events);
+    void drop(Watch &watch);
+
+    base::UniqueFd m_inotify;
+    QSocketNotifier *m_notifier = nullptr;
     QTimer m_settle;
     QString m_path;
-    notes::FileIdentity m_watchedFile; // the file whose own changes reach m_watcher
+    Watch m_folder;
+    Watch m_file;
 };
 
 } // namespace ui

@@ -58,9 +58,4 @@ bool applyTurquoiseGray(QApplication &app, const QString &resource, const ShowMe
     return true;
 }
 
-QColor menuHighlightColor()
-{
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
-}
-
 } // namespace ui

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -21,12 +20,7 @@ void execMessageBox(QMessageBox &box);
 // application; call it before the first window exists so that every window and dialog wears it. When the sheet
 // cannot be read (missing, unreadable or empty), the standard look stays, `show` gets the error box "Style
 // 'Turquoise Gray' not found" (error icon, one Close button) and the result is false.
-bool applyTurquoiseGray(QApplication &app,
-                        const QString &resource = QStringLiteral(":/resources/TurquoiseGray.qss"),
+bool applyTurquoiseGray(QApplication &app, const QString &resource = QStringLiteral(":/resources/TurquoiseGray.qss"),
                         const ShowMessageBox &show = execMessageBox);
-
-// The palette's highlight colour: the selection colour of menus and lists, and that of the editor's reserved
-// words.
-QColor menuHighlightColor();
 
 } // namespace ui

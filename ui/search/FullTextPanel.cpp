@@ -2,8 +2,6 @@
 
 #include "ui/search/SearchResultDelegate.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +9,6 @@
 #include <QMainWindow>
 #include <QShortcut>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace ui {
 
@@ -222,19 +218,6 @@ void FullTextPanel::chooseRow(const QModelIndex &index)
 {
     if (index.isValid())
         emit matchChosen(m_model->matchAt(index.row()));
-}
-
-void selectMatch(QsciScintilla &editor, const FullTextMatch &match)
-{
-    const long lines = editor.SendScintilla(QsciScintilla::SCI_GETLINECOUNT);
-    const long line = std::clamp<long>(static_cast<long>(match.line) - 1, 0, lines - 1);
-    const long lineStart = editor.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
-    const long lineEnd = editor.SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
-    const long anchor = std::min(lineStart + static_cast<long>(match.column), lineEnd);
-    const long caret = std::min(anchor + match.length, lineEnd);
-    // SCI_SETSEL scrolls the caret into view; the anchor first, so the whole match shows on a long line.
-    editor.SendScintilla(QsciScintilla::SCI_SETSEL, caret, anchor);
-    editor.SendScintilla(QsciScintilla::SCI_SETSEL, anchor, caret);
 }
 
 } // namespace ui

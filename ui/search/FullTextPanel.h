@@ -11,7 +11,6 @@
 class QLabel;
 class QLineEdit;
 class QListView;
-class QsciScintilla;
 
 namespace ui {
 
@@ -61,13 +60,9 @@ private:
     SearchResultModel *m_model = nullptr;
     QTimer m_pause;
     library::FullTextSearch m_search;
-    bool m_searchWhenShown = false; // the panel was hidden during a search, which was dropped
+    bool m_searchWhenShown = false;  // the panel was hidden during a search, which was dropped
     bool m_chooseFirstFound = false; // Enter came before the first result
     bool m_fitted = false;
 };
-
-// Puts the caret on the match in the editor and selects it, scrolled into view. A line or column past the
-// editor's text (the note changed since it was searched) is cut to what is there.
-void selectMatch(QsciScintilla &editor, const FullTextMatch &match);
 
 } // namespace ui

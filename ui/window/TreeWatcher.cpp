@@ -1,6 +1,6 @@
 #include "ui/window/TreeWatcher.h"
 
-#include "library/NodeMarks.h"
+#include "library/Attachments.h"
 #include "ui/window/LibraryModel.h"
 
 #include "base/FileNames.h"
@@ -31,7 +31,9 @@ constexpr QStringView LimitMessage =
 } // namespace
 
 TreeWatcher::TreeWatcher(LibraryModel &model, std::function<QString()> dataRoot, QObject *window)
-    : QObject(window), m_model(model), m_dataRoot(std::move(dataRoot))
+    : QObject(window)
+    , m_model(model)
+    , m_dataRoot(std::move(dataRoot))
 {
     window->installEventFilter(this);
     m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -67,8 +69,8 @@ QString TreeWatcher::pathOf(NodeIndex folder) const
 
 TreeWatcher::Watch TreeWatcher::watch(NodeIndex folder)
 {
-    const bool belowLimit = m_limit == std::numeric_limits<std::size_t>::max()
-                            || m_watches.size() - unwatchedCount() < m_limit;
+    const bool belowLimit =
+        m_limit == std::numeric_limits<std::size_t>::max() || m_watches.size() - unwatchedCount() < m_limit;
     if (m_inotify >= 0 && belowLimit) {
         const QByteArray path = base::encodeFileName(pathOf(folder));
         const int wd = ::inotify_add_watch(m_inotify, path.constData(), WatchedEvents);

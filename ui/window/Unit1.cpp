@@ -1,20 +1,20 @@
 #include "ui/window/Unit1.h"
 
+#include "base/FileNames.h"
 #include "library/LibraryRoot.h"
 #include "library/LibraryScan.h"
 #include "library/TreeSearch.h"
-#include "ui/window/FirstPaint.h"
-#include "ui/window/LibraryModel.h"
-#include "ui/window/LibraryTreeView.h"
 #include "ui/editor/FindBar.h"
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
 #include "ui/editor/PascalLexer.h"
 #include "ui/look/Pictures.h"
 #include "ui/search/FullTextPanel.h"
+#include "ui/window/FirstPaint.h"
+#include "ui/window/LibraryModel.h"
+#include "ui/window/LibraryTreeView.h"
 #include "ui/window/SearchBox.h"
 #include "ui/window/TreeWatcher.h"
-#include "base/FileNames.h"
 #include "ui/window/WindowLayout.h"
 
 #include <QApplication>
@@ -98,7 +98,8 @@ QString failedReadHint(const NoteSession &session)
 } // namespace
 
 TForm1::TForm1(FormServices services, QWidget *parent)
-    : QMainWindow(parent), m_services(withDefaults(std::move(services), this))
+    : QMainWindow(parent)
+    , m_services(withDefaults(std::move(services), this))
 {
     setObjectName(QStringLiteral("Form1"));
     setupToolBar();
@@ -123,7 +124,8 @@ void TForm1::FormCreate()
     setWindowTitle(ProductName.toString() + Edit_SoftVer->text());
     m_dataRoot = m_services.dataRoot();
     m_session->setLibraryRoot(m_dataRoot);
-    m_treeWatcher = new TreeWatcher(*m_model, [this] { return m_dataRoot; }, this);
+    m_treeWatcher = new TreeWatcher(
+        *m_model, [this] { return m_dataRoot; }, this);
     showTreeTop();
     setItemCommandsToStartState();
 
@@ -150,13 +152,14 @@ void TForm1::setupToolBar()
         overflow->setAccessibleName(QStringLiteral("更多工具"));
     keepHeightOfButtons(*ToolBar1, ToolBarHeight);
 
-    const auto addButton = [this](QToolButton *&button, const char *name, const QString &caption,
-                                  int picture, QKeyCombination key, void (TForm1::*handler)()) {
+    const auto addButton = [this](QToolButton *&button, const char *name, const QString &caption, int picture,
+                                  QKeyCombination key, void (TForm1::*handler)()) {
         button = new QToolButton(ToolBar1);
         button->setObjectName(QLatin1String(name));
         button->setText(caption);
         button->setAccessibleName(caption);
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(caption, QKeySequence(key).toString(QKeySequence::NativeText)));
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(caption, QKeySequence(key).toString(QKeySequence::NativeText)));
         button->setIcon(toolPicture(picture));
         button->setIconSize(QSize(48, 48));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -335,16 +338,15 @@ void TForm1::wireEvents()
 {
     connect(TreeView1, &LibraryTreeView::nodeClicked, this, &TForm1::TreeView1Click);
     connect(TreeView1, &LibraryTreeView::commandKeyPressed, this, &TForm1::TreeView1KeyDown);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(position));
-    });
-    connect(SynMemo1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        PopupMenu2->popup(SynMemo1->mapToGlobal(position));
-    });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &position) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(position)); });
+    connect(SynMemo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &position) { PopupMenu2->popup(SynMemo1->mapToGlobal(position)); });
     connect(SynMemo1, &NoteEditor::keyReleased, this, &TForm1::SynMemo1KeyUp);
     connect(SynMemo1, &NoteEditor::mouseReleased, this, &TForm1::SynMemo1MouseUp);
     connect(ComboBox1, &SearchBox::doubleClicked, this, &TForm1::ComboBox1DblClick);
     connect(ComboBox1, &SearchBox::keyDown, this, &TForm1::ComboBox1KeyDown);
+    connect(m_session.get(), &NoteSession::opening, this, &TForm1::showOpening);
     connect(m_session.get(), &NoteSession::writeFailed, this,
             [this](const QString &message) { m_services.dialogs->errorWhileTyping(message); });
     connect(m_session.get(), &NoteSession::readRefused, this,
@@ -392,10 +394,10 @@ void TForm1::showTreeTop()
 {
     m_model->setTree(library::buildLibraryTreeTop(m_dataRoot));
     m_treeTopOnly = true;
-    afterFirstPaint(*this, [this] { completeTree(); });
+    afterFirstPaint(*this, [this] { ensureWholeLibraryListed(); });
 }
 
-void TForm1::completeTree()
+void TForm1::ensureWholeLibraryListed()
 {
     if (m_treeTopOnly && !m_rebuilding)
         rebuildTree();
@@ -440,13 +442,11 @@ void TForm1::hideTreeHorizontalScrollBar()
     TreeView1->hideHorizontalScrollBar();
 }
 
-CommandContext TForm1::commandContext()
+// A write still running in the background must land before a command moves or removes the note.
+CommandContext TForm1::contextAfterPendingWrites()
 {
-    // A write still running in the background must land before a command moves or removes the note.
     m_session->waitForWrites();
-    completeTree();
-    return {m_dataRoot, m_session->currentPath(), *m_services.dialogs, *m_services.shell,
-            *this, m_services.today()};
+    return {m_dataRoot, m_session->currentPath(), *m_services.dialogs, *m_services.shell, *this, m_services.today()};
 }
 
 void TForm1::setSearchText(const QString &text)
@@ -477,7 +477,7 @@ void TForm1::ToolButton4Click()
         m_services.dialogs->message(QStringLiteral("请输入查询关键词."));
         return;
     }
-    completeTree();
+    ensureWholeLibraryListed();
     const library::NodeIndex node = library::findFirstNode(m_model->tree(), text);
     if (node != library::NoNode)
         TreeView1->revealAndSelect(m_model->indexOf(node));
@@ -485,7 +485,7 @@ void TForm1::ToolButton4Click()
 
 void TForm1::ToolButton1Click()
 {
-    completeTree();
+    ensureWholeLibraryListed();
     TreeView1->expandAll();
     hideTreeHorizontalScrollBar();
 }
@@ -530,52 +530,62 @@ void TForm1::N9Click()
 
 void TForm1::N18Click()
 {
-    openFolder(commandContext());
+    ensureWholeLibraryListed();
+    openFolder(contextAfterPendingWrites());
 }
 
 void TForm1::N4Click()
 {
-    locateNote(commandContext());
+    ensureWholeLibraryListed();
+    locateNote(contextAfterPendingWrites());
 }
 
 void TForm1::N3Click()
 {
-    openInTextEditor(commandContext());
+    ensureWholeLibraryListed();
+    openInTextEditor(contextAfterPendingWrites());
 }
 
 void TForm1::N13Click()
 {
-    newTopLevelFolder(commandContext());
+    ensureWholeLibraryListed();
+    newTopLevelFolder(contextAfterPendingWrites());
 }
 
 void TForm1::N10Click()
 {
-    newSubfolder(commandContext());
+    ensureWholeLibraryListed();
+    newSubfolder(contextAfterPendingWrites());
 }
 
 void TForm1::XT1Click()
 {
-    newNote(commandContext());
+    ensureWholeLibraryListed();
+    newNote(contextAfterPendingWrites());
 }
 
 void TForm1::N1Click()
 {
-    renameFolder(commandContext());
+    ensureWholeLibraryListed();
+    renameFolder(contextAfterPendingWrites());
 }
 
 void TForm1::N2Click()
 {
-    renameNote(commandContext());
+    ensureWholeLibraryListed();
+    renameNote(contextAfterPendingWrites());
 }
 
 void TForm1::N5Click()
 {
-    deleteNote(commandContext());
+    ensureWholeLibraryListed();
+    deleteNote(contextAfterPendingWrites());
 }
 
 void TForm1::N6Click()
 {
-    deleteFolder(commandContext());
+    ensureWholeLibraryListed();
+    deleteFolder(contextAfterPendingWrites());
 }
 
 void TForm1::N11Click()
@@ -587,22 +597,37 @@ void TForm1::N11Click()
 void TForm1::TreeView1Click()
 {
     const library::NodeIndex node = m_model->nodeAt(TreeView1->currentIndex());
-    if (node != library::NoNode) {
-        const QString path = m_dataRoot + m_model->tree().relativePath(node);
-        m_session->setCurrentPath(path);
-        m_statusPanels[1]->setText(base::shownFileName(path));
-        m_statusPanels[0]->setText(LoadingText.toString());
-        StatusBar1->repaint();
-        const bool read = !library::isNotePath(path) || m_session->loadCurrentNote();
-        // By the node's own kind, also when the read failed: a folder command must never reach a note.
-        setItemCommandsFor(m_model->tree().kind(node));
-        if (!read) {
-            m_statusPanels[0]->setText(failedReadHint(*m_session));
-            return;
-        }
-        hideTreeHorizontalScrollBar();
+    if (node != library::NoNode && !openNode(node)) {
+        m_statusPanels[0]->setText(failedReadHint(*m_session));
+        return;
     }
     m_statusPanels[0]->setText(LoadedText.toString());
+}
+
+// False when the node is a note whose read failed.
+bool TForm1::openNode(library::NodeIndex node)
+{
+    const QString path = pathOf(node);
+    const bool read = m_session->openNode(path, library::isNotePath(path) ? NoteSession::NodeContent::Note
+                                                                          : NoteSession::NodeContent::Folder);
+    // By the node's own kind, also when the read failed: a folder command must never reach a note.
+    setItemCommandsFor(m_model->tree().kind(node));
+    if (read)
+        hideTreeHorizontalScrollBar();
+    return read;
+}
+
+// Said before a note is read, which can take a while for a large one.
+void TForm1::showOpening(const QString &path)
+{
+    m_statusPanels[1]->setText(base::shownFileName(path));
+    m_statusPanels[0]->setText(LoadingText.toString());
+    StatusBar1->repaint();
+}
+
+QString TForm1::pathOf(library::NodeIndex node) const
+{
+    return m_dataRoot + m_model->tree().relativePath(node);
 }
 
 void TForm1::TreeView1KeyDown(int key)
@@ -624,7 +649,7 @@ bool TForm1::clickHighlightedNodeUnlessOpen()
     const library::NodeIndex node = m_model->nodeAt(current);
     if (node == library::NoNode || !TreeView1->selectionModel()->isSelected(current))
         return false;
-    if (m_dataRoot + m_model->tree().relativePath(node) != m_session->currentPath())
+    if (pathOf(node) != m_session->currentPath())
         TreeView1Click();
     return true;
 }
@@ -664,20 +689,25 @@ void TForm1::ComboBox1KeyDown(int key)
 
 void TForm1::fullTextMatchChosen(const FullTextMatch &match)
 {
-    completeTree();
-    library::NodeIndex node = library::findNodeAt(m_model->tree(), match.relativePath);
-    if (node == library::NoNode) { // a note added since the last refresh: the search lists the disk afresh
-        ToolButton3Click();
-        node = library::findNodeAt(m_model->tree(), match.relativePath);
-    }
+    const library::NodeIndex node = listedNodeAt(match.relativePath);
     if (node == library::NoNode)
         return;
     TreeView1->revealAndSelect(m_model->indexOf(node));
     TreeView1Click();
-    if (m_session->holdsNote()) {
-        selectMatch(*SynMemo1, match);
+    if (m_session->selectSpan({match.line, match.column, match.length}))
         SynMemo1->setFocus(Qt::OtherFocusReason);
-    }
+}
+
+// The node at relativePath in the whole tree; a note added since the last refresh is found by a refresh, as
+// the full-text search lists the disk afresh.
+library::NodeIndex TForm1::listedNodeAt(const QString &relativePath)
+{
+    ensureWholeLibraryListed();
+    const library::NodeIndex node = library::findNodeAt(m_model->tree(), relativePath);
+    if (node != library::NoNode)
+        return node;
+    ToolButton3Click();
+    return library::findNodeAt(m_model->tree(), relativePath);
 }
 
 } // namespace ui

@@ -37,10 +37,10 @@ class TreeWatcher;
 // What the window takes from outside, so tests can place the library anywhere, script the boxes, record
 // the hand-offs and fix the date.
 struct FormServices {
-    std::function<QString()> dataRoot;        // default: the "Data/" folder beside the executable
-    std::shared_ptr<Dialogs> dialogs;         // default: the real boxes
-    std::shared_ptr<Shell> shell;             // default: the desktop's programs
-    std::function<QDate()> today;             // default: the local date
+    std::function<QString()> dataRoot; // default: the "Data/" folder beside the executable
+    std::shared_ptr<Dialogs> dialogs;  // default: the real boxes
+    std::shared_ptr<Shell> shell;      // default: the desktop's programs
+    std::function<QDate()> today;      // default: the local date
 };
 
 // The one window: the library tree on the left, the clicked note in the editor on the right. Each handler
@@ -94,12 +94,12 @@ public slots:
     void N11Click(); // "复制选中": copy the selection, confirm in the status bar
 
     // Other controls.
-    void TreeView1Click();    // a left click in the tree, or a right click on a row: make the current node
-                              // CurrentPath, read a note
+    void TreeView1Click();          // a left click in the tree, or a right click on a row: make the current node
+                                    // CurrentPath, read a note
     void TreeView1KeyDown(int key); // F2: rename, Delete: delete the tree's current folder or note
-    void SynMemo1KeyUp();     // autosave
-    void SynMemo1MouseUp();   // autosave
-    void ComboBox1DblClick(); // empty the search box
+    void SynMemo1KeyUp();           // autosave
+    void SynMemo1MouseUp();         // autosave
+    void ComboBox1DblClick();       // empty the search box
     void ComboBox1KeyDown(int key); // Enter runs the search
 
     // Full-text panel "全文查询" (Ctrl+Shift+F).
@@ -127,14 +127,20 @@ private:
     void search() override { ToolButton4Click(); }
     void clearEditor() override;
 
-    CommandContext commandContext();
+    // What an item command runs with, once the writes in flight have landed.
+    CommandContext contextAfterPendingWrites();
     void showTreeTop();
-    void completeTree();
+    // Lists the rest of the library while the tree holds only its first levels (until just after the first
+    // paint); a command that finds, shows or changes nodes needs the whole tree.
+    void ensureWholeLibraryListed();
     void rebuildTree();
     void setItemCommandsToStartState();
     void setItemCommandsFor(library::NodeKind kind); // the popup items for a folder or a note
     void hideTreeHorizontalScrollBar();
-    void showCopiedSelection();
+    bool openNode(library::NodeIndex node); // the node click's work: the session opens it, the popup follows
+    void showOpening(const QString &path);
+    QString pathOf(library::NodeIndex node) const; // the node's full path in the library
+    library::NodeIndex listedNodeAt(const QString &relativePath);
     bool clickHighlightedNodeUnlessOpen();
     void triggerEnabledOf(std::initializer_list<QAction *> items);
 
@@ -144,9 +150,8 @@ private:
     bool m_treeTopOnly = false;
 
     QToolBar *ToolBar1 = nullptr;
-    QToolButton *ToolButton3 = nullptr, *ToolButton4 = nullptr, *ToolButton1 = nullptr,
-                *ToolButton2 = nullptr, *ToolButton5 = nullptr, *ToolButton6 = nullptr,
-                *ToolButton9 = nullptr;
+    QToolButton *ToolButton3 = nullptr, *ToolButton4 = nullptr, *ToolButton1 = nullptr, *ToolButton2 = nullptr,
+                *ToolButton5 = nullptr, *ToolButton6 = nullptr, *ToolButton9 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QSplitter *Splitter1 = nullptr;
@@ -163,11 +168,11 @@ private:
     FullTextPanel *m_fullTextPanel = nullptr;
     FindBar *m_findBar = nullptr; // find and replace in the note, under the editor
 
-    QMenu *N19 = nullptr, *N21 = nullptr;              // main menu headings
-    QAction *N20 = nullptr, *N22 = nullptr;            // main menu items
+    QMenu *N19 = nullptr, *N21 = nullptr;   // main menu headings
+    QAction *N20 = nullptr, *N22 = nullptr; // main menu items
     QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
-    QAction *N9 = nullptr, *N18 = nullptr, *N4 = nullptr, *N3 = nullptr, *N13 = nullptr, *N10 = nullptr,
-            *XT1 = nullptr, *N1 = nullptr, *N2 = nullptr, *N5 = nullptr, *N6 = nullptr, *N11 = nullptr;
+    QAction *N9 = nullptr, *N18 = nullptr, *N4 = nullptr, *N3 = nullptr, *N13 = nullptr, *N10 = nullptr, *XT1 = nullptr,
+            *N1 = nullptr, *N2 = nullptr, *N5 = nullptr, *N6 = nullptr, *N11 = nullptr;
 };
 
 } // namespace ui

@@ -5,19 +5,19 @@
 #include <QString>
 #include <QStringList>
 
-// Each node's full path and its icon: folder, note, or the attachment marker for a node whose attachment
-// folder ("<name without extension>_Attachments" beside it) exists and is not empty.
-namespace library {
-
-inline constexpr QStringView AttachmentSuffix = u"_Attachments";
+// The attachment marker's rule applied path by path, with a query per node: what the rebuild must agree
+// with, finding the same icons from the folder listings alone. Each node's full path and its icon: folder,
+// note, or the attachment marker for a node whose attachment folder ("<name without extension>_Attachments"
+// beside it) exists and is not empty.
+namespace testsupport {
 
 // Entry i is the full path of node i: base, "/" unless base ends with one, and the node's relative path.
 using PathList = QStringList;
-PathList collectNodePaths(const LibraryTree &tree, const QString &base);
+PathList collectNodePaths(const library::LibraryTree &tree, const QString &base);
 
 // Sets every node's icon from entry i of paths: 0 for an existing folder, 1 for an existing file, then 2
 // when the attachment folder exists and is not empty; a path that cannot be queried keeps 0.
-void markNodeIcons(LibraryTree &tree, const PathList &paths);
+void markNodeIcons(library::LibraryTree &tree, const PathList &paths);
 
 // The path's folder part, its last name cut at the last ".", then "_Attachments".
 QString attachmentFolderOf(const QString &path);
@@ -26,4 +26,4 @@ bool hasAttachmentFolder(const QString &path);
 // True when folder holds no entry at all (hidden ones count), or cannot be listed.
 bool isFolderEmpty(const QString &folder);
 
-} // namespace library
+} // namespace testsupport

@@ -1,17 +1,21 @@
-#include "library/NodeMarks.h"
+#include "support/NodeMarks.h"
+
+#include "library/Attachments.h"
 
 #include "base/FileNames.h"
 #include "base/ParentFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace library {
+namespace testsupport {
+
+using namespace library;
 
 namespace {
 
@@ -107,4 +111,4 @@ bool isFolderEmpty(const QString &folder)
     return empty;
 }
 
-} // namespace library
+} // namespace testsupport
