@@ -176,6 +176,17 @@ INSTANTIATE_TEST_SUITE_P(
 // The warm-up beside an editor as the window shows it.
 using GlyphWarmTest = ShownEditorTest;
 
+// Lets the event loop run turns times: each turn ends with a zero timer, due with any slice already queued.
+void spinEventLoop(int turns)
+{
+    for (int turn = 0; turn < turns; ++turn) {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        while (!ran)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 // Enough characters for many slices.
 TEST_F(GlyphWarmTest, DrawsEveryCharacterOnceAndThenStopsForGood)
 {
@@ -186,7 +197,7 @@ TEST_F(GlyphWarmTest, DrawsEveryCharacterOnceAndThenStopsForGood)
     warm.start();
     ASSERT_EVENTUALLY_TRUE(!drawnWhenDone.empty());
     EXPECT_TRUE(warm.isDone());
-    QTest::qWait(50); // a slice still scheduled would run within this
+    spinEventLoop(20); // a slice still scheduled would run within these
     EXPECT_EQ(drawnWhenDone, std::vector<qsizetype>{characters.size()});
     EXPECT_EQ(warm.drawnCount(), characters.size());
 }
@@ -200,6 +211,21 @@ TEST_F(GlyphWarmTest, LetsEventsThroughBetweenSlices)
     ASSERT_EVENTUALLY_TRUE(drawnWhenAnEventRan.has_value());
     EXPECT_FALSE(warm.isDone());
     EXPECT_LT(*drawnWhenAnEventRan, ui::commonChineseCharacters().size());
+}
+
+TEST_F(GlyphWarmTest, HoldsBackWhileTheUserTypesAndGoesOnOnceTheKeysStop)
+{
+    const QString characters = ui::commonChineseCharacters().left(2000);
+    GlyphWarm warm(editor, characters);
+    QSignalSpy done(&warm, &GlyphWarm::done);
+    warm.start();
+    ASSERT_EVENTUALLY_TRUE(warm.drawnCount() > 0);
+    QTest::keyClick(&editor, Qt::Key_A);
+    const qsizetype drawnAtTheKey = warm.drawnCount();
+    spinEventLoop(20);
+    EXPECT_EQ(warm.drawnCount(), drawnAtTheKey);
+    EXPECT_TRUE(done.wait(EventuallyTimeoutMs));
+    EXPECT_EQ(warm.drawnCount(), characters.size());
 }
 
 TEST_F(GlyphWarmTest, LeavesTheEditorsTextCaretZoomAndHistoryAlone)

@@ -3,7 +3,9 @@
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/PascalLexerScan.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStringDecoder>
@@ -26,6 +28,8 @@ constexpr unsigned long PlainStyle = pascal::Default;
 
 // A slice stops drawing once it has run this long; a key or click waits for at most one slice.
 constexpr qint64 SliceBudgetNs = 3'000'000;
+// After a key or click the warm-up waits this long without input before it draws again.
+constexpr qint64 QuietAfterInputMs = 500;
 // Characters drawn in one paint: a fraction of a millisecond, so a slice ends close to its budget.
 constexpr qsizetype CharactersPerPaint = 12;
 // Qt places glyphs of slightly hinted fonts at quarter pixels and keeps one picture of a glyph per quarter.
@@ -162,11 +166,36 @@ void GlyphWarm::start()
 {
     if (!m_canvas)
         m_canvas = new Canvas;
-    QTimer::singleShot(0, this, &GlyphWarm::drawSlice);
+    QCoreApplication::instance()->installEventFilter(this);
+    scheduleSlice();
+}
+
+bool GlyphWarm::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        m_sinceInput.start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void GlyphWarm::scheduleSlice()
+{
+    const qint64 quietLeftMs = m_sinceInput.isValid() ? QuietAfterInputMs - m_sinceInput.elapsed() : 0;
+    QTimer::singleShot(std::max<qint64>(quietLeftMs, 0), this, &GlyphWarm::drawSlice);
 }
 
 void GlyphWarm::drawSlice()
 {
+    if (m_sinceInput.isValid() && m_sinceInput.elapsed() < QuietAfterInputMs) {
+        scheduleSlice();
+        return;
+    }
     QElapsedTimer slice;
     slice.start();
     const QFont font = plainTextFont(m_editor);
@@ -185,9 +214,10 @@ void GlyphWarm::drawSlice()
         m_next += text.size();
     }
     if (!isDone()) {
-        QTimer::singleShot(0, this, &GlyphWarm::drawSlice);
+        scheduleSlice();
         return;
     }
+    QCoreApplication::instance()->removeEventFilter(this);
     delete m_canvas;
     m_canvas = nullptr;
     m_picture = QImage();

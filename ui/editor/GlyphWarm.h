@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QObject>
@@ -23,8 +24,9 @@ QFont plainTextFont(const QsciScintillaBase &editor);
 // thousand glyphs, each at every quarter-pixel offset the text lands on (Qt keeps one picture per offset
 // when hinting is slight). GlyphWarm draws characters ahead, in the editor's plain-text font, into an
 // off-screen picture through a widget's paint (so Qt picks the same glyph format as for the editor), in slices
-// of a few milliseconds from the event loop, so that a key or click waits at most one slice. It draws each
-// character once and then stops for good.
+// of a few milliseconds from the event loop, so that a key or click waits at most one slice, and it holds
+// back while the user types or clicks, so that a burst of keys waits for none. It draws each character once
+// and then stops for good.
 class GlyphWarm : public QObject {
     Q_OBJECT
 
@@ -39,8 +41,12 @@ public:
 signals:
     void done();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void drawSlice();
+    void scheduleSlice();
 
     NoteEditor &m_editor;
     QString m_characters;
@@ -48,6 +54,7 @@ private:
     class Canvas;
     Canvas *m_canvas = nullptr;
     QImage m_picture;
+    QElapsedTimer m_sinceInput; // invalid until the user's first key or click after start()
 };
 
 // Starts drawing characters for editor; the warm-up goes with the editor, or by itself once done.
