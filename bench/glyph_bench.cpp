@@ -1,6 +1,7 @@
 // The first open of a Chinese note after start-up, with and without the glyph warm-up having run first,
 // beside the fifth open and beside reading the file, each start-up a process of its own; and what a key
-// costs while the warm-up runs, beside the same keys with no warm-up.
+// costs while the warm-up runs, beside the same keys with no warm-up (the warm-up holds back while keys come,
+// so mostly the first key of a burst pays, at most one slice).
 #include "bench/data/Baselines.h"
 #include "bench/data/ChineseTextData.h"
 #include "bench/data/NoteData.h"
@@ -273,12 +274,17 @@ void BM_FirstOpen(benchmark::State &state)
     state.counters["warmGrowthMiB"] = growth / runs;
 }
 
+// Reading the note into a fresh buffer, timed as the figure is (manual time), so the two pair up.
 void BM_FirstOpen_Baseline(benchmark::State &state)
 {
     const QString path = notePath(Note(state.range(0)));
     bench::readIntoFreshBuffer(path);
-    for (auto _ : state)
+    for (auto _ : state) {
+        QElapsedTimer reading;
+        reading.start();
         benchmark::DoNotOptimize(bench::readIntoFreshBuffer(path));
+        state.SetIterationTime(double(reading.nsecsElapsed()) / 1e9);
+    }
 }
 
 // Manual time: the median wait of a key typed while the warm-up runs, from its arrival to its release handled.
@@ -318,8 +324,8 @@ BENCHMARK(BM_FirstOpen)
 BENCHMARK(BM_FirstOpen_Baseline)
     ->ArgsProduct({{CommonText, EveryIdeograph}, {NoWarmUp, Gb2312Only, WholeBlock}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_KeyWhileWarming)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_KeyWhileWarming_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
