@@ -122,9 +122,9 @@ QFont plainTextFont(const QsciScintillaBase &editor)
     return font;
 }
 
-// Never shown: QWidget::render paints it into the off-screen picture, and a widget's paint makes Qt choose
-// the glyph format it chooses for the editor (with sub-pixel antialiasing on, a plain image would get
-// grey-scale glyphs the editor never uses).
+// Never shown: QWidget::render paints it into the off-screen picture. Qt picks the glyph format by what it
+// paints on (for a widget the font's own format, sub-pixel where the desktop asks for it; for a bare image
+// grey-scale), and keeps one glyph cache per format: painting as a widget fills the cache the editor reads.
 class GlyphWarm::Canvas : public QWidget {
 public:
     void draw(const QFont &font, const QString &text)
@@ -204,9 +204,11 @@ void GlyphWarm::drawSlice()
         const QString text = m_characters.mid(m_next, CharactersPerPaint);
         const QSize size(int(metrics.horizontalAdvance(text)) + 2,
                          int(metrics.height() * QuarterPixelOffsets.size()) + 1);
-        if (m_picture.size() != size * m_editor.devicePixelRatioF()) {
-            m_picture = QImage(size * m_editor.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-            m_picture.setDevicePixelRatio(m_editor.devicePixelRatioF());
+        // The picture's pixel ratio is the editor's, so the glyphs are drawn at the scale the editor draws them.
+        const qreal ratio = m_editor.devicePixelRatioF();
+        if (m_picture.devicePixelRatio() != ratio || !m_picture.rect().contains(QRect(QPoint(), size * ratio))) {
+            m_picture = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_picture.setDevicePixelRatio(ratio);
         }
         m_canvas->resize(size);
         m_canvas->draw(font, text);
