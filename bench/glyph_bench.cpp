@@ -83,12 +83,11 @@ struct WarmCost {
 
 enum Warm { NoWarmUp = 0, Gb2312Only = 1, WholeBlock = 2 };
 
-// The characters the warm-up draws: all of them as the window does, or those of GB2312 alone (up to its last
-// level-2 hanzi, 齄), to weigh what the rest of the block costs and what it brings.
+// The characters the warm-up draws: GB2312's, as the window does, or the whole block, to weigh what the rest
+// of the block would cost and what it would bring.
 QString warmCharacters(Warm warm)
 {
-    const QString all = ui::commonChineseCharacters();
-    return warm == Gb2312Only ? all.left(all.indexOf(QChar(0x9F44)) + 1) : all;
+    return warm == Gb2312Only ? ui::gb2312ChineseCharacters() : ui::commonChineseCharacters();
 }
 
 // Runs the warm-up to its end, as the window does after its first paint.
@@ -211,7 +210,7 @@ int runKeyChild(bool warm)
     editor.setFocus();
     KeyTyper typer(editor);
     QObject::connect(&editor, &ui::NoteEditor::keyReleased, [&typer] { typer.released(); });
-    ui::GlyphWarm warmUp(editor, ui::commonChineseCharacters());
+    ui::GlyphWarm warmUp(editor, ui::gb2312ChineseCharacters());
     if (warm)
         warmUp.start();
     typer.start();

@@ -52,7 +52,9 @@ bool isShownCharacter(QChar c)
     return c.isPrint() && c.category() != QChar::Other_PrivateUse && c != QChar::ReplacementCharacter && !c.isSpace();
 }
 
-QString gb2312Characters()
+} // namespace
+
+QString gb2312ChineseCharacters()
 {
     QByteArray codes;
     for (const Gb2312Rows &rows : Gb2312Blocks) {
@@ -74,11 +76,9 @@ QString gb2312Characters()
     return shown;
 }
 
-} // namespace
-
 QString commonChineseCharacters()
 {
-    QString characters = gb2312Characters();
+    QString characters = gb2312ChineseCharacters();
     std::vector<bool> taken(LastIdeograph - FirstIdeograph + 1, false);
     for (QChar c : characters) {
         if (c.unicode() >= FirstIdeograph && c.unicode() <= LastIdeograph)

@@ -13,7 +13,9 @@ namespace ui {
 class NoteEditor;
 
 // The characters of Chinese notes, most common first, each once: the GB2312 symbols and punctuation, its
-// 3,755 level-1 hanzi, its 3,008 level-2 hanzi, then every other ideograph of U+4E00-U+9FFF.
+// 3,755 level-1 hanzi and its 3,008 level-2 hanzi, which together cover nearly all of today's Chinese text.
+QString gb2312ChineseCharacters();
+// The same, followed by every other ideograph of U+4E00-U+9FFF.
 QString commonChineseCharacters();
 
 // The font the editor draws plain text with, built as QScintilla builds it from the style's settings (zoom
@@ -57,7 +59,10 @@ private:
     QElapsedTimer m_sinceInput; // invalid until the user's first key or click after start()
 };
 
-// Starts drawing characters for editor; the warm-up goes with the editor, or by itself once done.
-void warmChineseGlyphs(NoteEditor &editor, QString characters = commonChineseCharacters());
+// Starts drawing characters for editor; the warm-up goes with the editor, or by itself once done. By default
+// GB2312's characters only: the whole block would make a first open of a note of rare characters as cheap,
+// but costs three times the processor time (about 1.6 s instead of 0.5 s) and more than twice the memory of
+// the glyph cache (about 33 MB instead of 14 MB) for the whole run, for characters few notes hold.
+void warmChineseGlyphs(NoteEditor &editor, QString characters = gb2312ChineseCharacters());
 
 } // namespace ui
