@@ -197,6 +197,7 @@ TEST_P(NoteSessionFormTest, TypingWritesMarkAndTheNotesOwnBreaks)
     typeAtEnd("X");
     QTest::keyClick(&editor, Qt::Key_Return);
     QTest::keyClicks(&editor, "three");
+    settle();
 
     EXPECT_EQ(readBytes(note), ByteOrderMark + "one" + sep + "twoX" + sep + "three");
     EXPECT_EQ(failures.count(), 0);
@@ -220,6 +221,7 @@ TEST_P(NoteSessionRewriteTest, AnEditRewritesTheWholeNote)
     const QString note = noteWith("n.txt", GetParam().before);
     open(note);
     QTest::keyClicks(&editor, "X");
+    settle();
     EXPECT_EQ(readBytes(note), GetParam().after);
 }
 
@@ -311,6 +313,7 @@ TEST_F(NoteSessionTest, EmptiedEditorWritesTheMarkAlone)
     open(note);
     QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&editor, Qt::Key_Delete);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark);
 }
 
@@ -321,12 +324,14 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
     ASSERT_EQ(failures.count(), 1);
     const QString message = failures.at(0).at(0).toString();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(note))) << qPrintable(message);
     EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
 
     QTest::keyClick(&editor, Qt::Key_Y);
+    settle();
     EXPECT_EQ(failures.count(), 2);
     EXPECT_FALSE(editor.isReadOnly());
 
@@ -335,6 +340,7 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     testsupport::waitForFileClockPast(note);
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
     QTest::keyClick(&editor, Qt::Key_Z);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
     ASSERT_EQ(failures.count(), 3);
     EXPECT_TRUE(failures.at(2).at(0).toString().startsWith(QStringLiteral("该笔记已被其他程序修改")))
@@ -342,6 +348,7 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     session.setCurrentPath(note);
     ASSERT_TRUE(session.loadCurrentNote());
     QTest::keyClick(&editor, Qt::Key_Z);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "zlocked") << "read again, the note is written again";
 }
 
@@ -356,6 +363,7 @@ TEST_F(NoteSessionTest, ExternalChangeIsNotOverwritten)
     ASSERT_EQ(::utimes(QFile::encodeName(note).constData(), later), 0);
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
 
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
     ASSERT_EQ(failures.count(), 1);
@@ -368,6 +376,7 @@ TEST_F(NoteSessionTest, ExternalChangeIsNotOverwritten)
 
     editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     QTest::keyClick(&editor, Qt::Key_Y);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirsy") << "a key after it edits their text";
     editor.undo();
     editor.undo();
@@ -382,6 +391,7 @@ TEST_F(NoteSessionTest, DeletedNoteIsNotCreatedAgain)
 
     QTest::keyClick(&editor, Qt::Key_X);
     clickText();
+    settle();
 
     EXPECT_FALSE(QFile::exists(note));
     EXPECT_EQ(failures.count(), 1);
@@ -503,7 +513,7 @@ const QString ChangedBox =
 const QString RemovedBox =
     QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
 
-enum class WritePath { Foreground, Background };
+enum class WritePath { Copied, Staged };
 
 struct RaceCase {
     const char *name;
@@ -522,8 +532,8 @@ protected:
 
 TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsText)
 {
-    const QByteArray body = GetParam().path == WritePath::Background
-                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::kBackgroundWriteBytes / 10))
+    const QByteArray body = GetParam().path == WritePath::Staged
+                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::kStagedWriteBytes / 10))
                                 : QByteArray("a small note\r\n");
     const QString note = noteWith("n.txt", ByteOrderMark + body);
     session.setLibraryRoot(dir.path() + u'/');
@@ -556,10 +566,10 @@ TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsTe
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
-                         ::testing::Values(RaceCase{"ForegroundReplaced", WritePath::Foreground, false},
-                                           RaceCase{"ForegroundRemoved", WritePath::Foreground, true},
-                                           RaceCase{"BackgroundReplaced", WritePath::Background, false},
-                                           RaceCase{"BackgroundRemoved", WritePath::Background, true}),
+                         ::testing::Values(RaceCase{"CopiedReplaced", WritePath::Copied, false},
+                                           RaceCase{"CopiedRemoved", WritePath::Copied, true},
+                                           RaceCase{"StagedReplaced", WritePath::Staged, false},
+                                           RaceCase{"StagedRemoved", WritePath::Staged, true}),
                          RowName());
 
 // `cp -p` over the note keeps its size and modification time; the change time still tells.
@@ -579,6 +589,7 @@ TEST_F(NoteSessionTest, InPlaceRewriteKeepingSizeAndTimeIsNotOverwritten)
     ::close(fd);
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
 
     EXPECT_EQ(readBytes(note), ByteOrderMark + "MINE");
     ASSERT_EQ(failures.count(), 1);
@@ -594,6 +605,7 @@ TEST_F(NoteSessionTest, CopyGoesToTheLibraryRootWhenTheNotesFolderIsGone)
     ASSERT_TRUE(QDir(path("Work")).removeRecursively());
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
 
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("plan (冲突副本 *).txt")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
@@ -612,6 +624,7 @@ TEST_F(NoteSessionTest, CopyThatCannotBeWrittenSaysSoAndTheEditorKeepsTheText)
     ASSERT_TRUE(QDir(path("Work")).removeRecursively());
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
 
     ASSERT_EQ(failures.count(), 1);
     const QString message = failures.at(0).at(0).toString();
@@ -636,11 +649,14 @@ TEST_F(NoteSessionTest, OneErrorBoxPerKeyPress)
     QTest::keyPress(&editor, Qt::Key_Shift);
     QTest::keyClick(&editor, Qt::Key_A, Qt::ShiftModifier);
     QTest::keyRelease(&editor, Qt::Key_Shift);
+    settle();
     EXPECT_EQ(failures.count(), 1);
 
     QTest::keyClick(&editor, Qt::Key_B);
+    settle();
     EXPECT_EQ(failures.count(), 2);
     clickText();
+    settle();
     EXPECT_EQ(failures.count(), 3) << "a mouse press is a press too";
     EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
 }
@@ -674,6 +690,7 @@ TEST_F(NoteSessionTest, FinishingWritesTheChangeNoReleaseSaved)
     const QString note = noteWith("n.txt", ByteOrderMark + "text");
     open(note);
     QTest::keyClicks(&editor, "ab");
+    settle();
     QTest::keyPress(&editor, Qt::Key_C);
     ASSERT_EQ(readBytes(note), ByteOrderMark + "abtext");
 
@@ -694,6 +711,7 @@ TEST_F(NoteSessionTest, FinishingLeavesSavedNotesAlone)
     const QString note = noteWith("n.txt", ByteOrderMark + "mine");
     open(note);
     QTest::keyClicks(&editor, "x");
+    settle();
     writeBytes(note, ByteOrderMark + "theirs");
     session.finishWrites();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
@@ -715,6 +733,7 @@ TEST_F(NoteSessionTest, ClosingTriesAFailedWriteAgain)
     open(note);
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
     ASSERT_EQ(failures.count(), 1);
     testsupport::waitForFileClockPast(note);
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
@@ -773,6 +792,7 @@ TEST_P(NoteSessionOutsideTest, TheEditorShowsTheNewTextAndWritesNothing)
     EXPECT_EQ(readBytes(note), theirs);
 
     typeAtEnd("!");
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "MINE\r\nline TWO!");
     EXPECT_EQ(failures.count(), 0);
 }
@@ -818,11 +838,13 @@ TEST_F(NoteSessionTest, UndoOfAReloadBringsTheOldTextBackAndWritesIt)
     ASSERT_EQ(editor.text(), "first line\nchanged\nthird");
 
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    settle();
 
     EXPECT_EQ(editor.text(), "first line\nsecond");
     EXPECT_FALSE(editor.isUndoAvailable()) << "the reload is one step";
     EXPECT_EQ(readBytes(note), ByteOrderMark + "first line\r\nsecond");
     QTest::keyClick(&editor, Qt::Key_Y, Qt::ControlModifier);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "first line\r\nchanged\r\nthird");
 }
 
@@ -904,6 +926,7 @@ TEST_F(NoteSessionTest, OutsideDeleteKeepsTheTextReadOnlyUntilTheNoteComesBack)
     EXPECT_EQ(editor.text(), "back again");
     EXPECT_FALSE(editor.isReadOnly());
     typeAtEnd("!");
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "back again!");
 }
 
@@ -946,7 +969,7 @@ class NoteSessionOwnWriteTest : public NoteSessionTest, public ::testing::WithPa
 TEST_P(NoteSessionOwnWriteTest, OurOwnWritesAreNotFollowed)
 {
     const QByteArray body = GetParam().size == NoteSize::Large
-                                ? QByteArray("a large note\n").repeated(int(NoteSession::kBackgroundWriteBytes / 6))
+                                ? QByteArray("a large note\n").repeated(int(NoteSession::kStagedWriteBytes / 6))
                                 : QByteArray("a small note\n");
     const QString note = noteWith("n.txt", body);
     open(note);
@@ -973,7 +996,7 @@ INSTANTIATE_TEST_SUITE_P(Follows, NoteSessionOwnWriteTest,
 // became of it, or the conflict copy would keep their text instead of ours.
 TEST_F(NoteSessionTest, AChangeDuringOurWriteWaitsForItsOutcome)
 {
-    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::kBackgroundWriteBytes / 6));
+    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::kStagedWriteBytes / 6));
     const QString note = noteWith("n.txt", body);
     session.setLibraryRoot(dir.path() + u'/');
     open(note);
@@ -1013,6 +1036,7 @@ TEST_F(NoteSessionTest, UnwrittenTextIsNotReplacedAndGoesToAConflictCopy)
     session.checkDisk();
     EXPECT_EQ(editor.text(), "xmine");
     QTest::keyRelease(&editor, Qt::Key_X);
+    settle();
 
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);

@@ -2,6 +2,8 @@
 
 #include "ui/window/ShutdownSignals.h"
 
+#include "support/Eventually.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -182,8 +184,8 @@ TEST_F(ShutdownSignals, EndsTheLoopAlsoWhileAModalBoxIsOpen)
     openNote(QStringLiteral("a.txt"), Mark + "alpha");
     bool boxEnded = false;
     QTimer::singleShot(0, [&] {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Quillmere"), QStringLiteral("?"),
-                        QMessageBox::Ok, m_form.get());
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Quillmere"), QStringLiteral("?"), QMessageBox::Ok,
+                        m_form.get());
         raiseSoon(SIGTERM, 50);
         box.exec();
         boxEnded = true;
@@ -222,7 +224,7 @@ TEST_F(ShutdownSignals, SaveRefusedWhileRunningStillShowsTheBox)
     writeFile(QStringLiteral("a.txt"), Mark + "changed elsewhere");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
 
-    ASSERT_EQ(m_log.size(), 1);
+    ASSERT_EVENTUALLY_TRUE(m_log.size() == 1);
     EXPECT_TRUE(m_log.front().startsWith(QStringLiteral("error "))) << m_log.front().toStdString();
     EXPECT_EQ(conflictCopies().size(), 1);
 }
