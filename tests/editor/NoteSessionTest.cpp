@@ -25,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <sys/time.h>
+#include <thread>
 
 namespace {
 
@@ -508,6 +509,30 @@ public:
     WhileWriting &operator=(const WhileWriting &) = delete;
 };
 
+// A disk that keeps each write waiting right before its rename until the test lets it go, as a disk busy with
+// another program's flushes keeps a write's flush waiting: what the keys typed meanwhile wait for shows. Every
+// write must have ended before this goes (the hook is not swapped under a running write).
+class HeldWrites {
+public:
+    // Blocks until a write has reached the disk's hold (false after a few seconds without one).
+    bool waitForAWrite() { return m_arrived.tryAcquire(1, MostMs); }
+    void letOneGo() { m_go.release(); }
+    int reached() const { return m_reached.load(); }
+
+private:
+    static constexpr int MostMs = 5000;
+
+    QSemaphore m_arrived;
+    QSemaphore m_go;
+    std::atomic<int> m_reached{0};
+    WhileWriting m_hook{[this] {
+        ++m_reached;
+        m_arrived.release();
+        if (!m_go.tryAcquire(1, MostMs))
+            ADD_FAILURE() << "a write was held for good";
+    }};
+};
+
 const QString ChangedBox =
     QStringLiteral("该笔记已被其他程序修改,为免覆盖未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
 const QString RemovedBox =
@@ -571,6 +596,103 @@ INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
                                            RaceCase{"StagedReplaced", WritePath::Staged, false},
                                            RaceCase{"StagedRemoved", WritePath::Staged, true}),
                          RowName());
+
+// The disk holds the first write: the keys typed meanwhile are taken at once, none of them reaches the note
+// before that write ends, and their releases fold into one more write, which carries every key.
+TEST_F(NoteSessionTest, KeysTypedWhileTheDiskHoldsAWriteAreFoldedIntoOneMoreWrite)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "note");
+    open(note);
+    HeldWrites disk;
+
+    QTest::keyClicks(&editor, "a");
+    ASSERT_TRUE(disk.waitForAWrite());
+    QTest::keyClicks(&editor, "bc");
+
+    EXPECT_EQ(editor.text(), "abcnote") << "the keys did not wait for the disk";
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "note") << "the held write has not landed";
+    disk.letOneGo();
+    ASSERT_TRUE(QTest::qWaitFor([&disk] { return disk.reached() == 2; })) << "the folded write started";
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "anote") << "the first write carried what it copied";
+    disk.letOneGo();
+    settle();
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "abcnote");
+    EXPECT_EQ(disk.reached(), 2) << "two releases during the first write, one more write";
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n.txt"});
+}
+
+// Closing (what the window's close and a shutdown signal call) and switching notes wait for the write the disk
+// holds and for the one the keys after it fold into.
+struct HeldCase {
+    const char *name;
+    void (*leave)(NoteSession &session, const QString &other);
+};
+
+class NoteSessionHeldTest : public NoteSessionTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(NoteSessionHeldTest, LeavingTheNoteWaitsForTheHeldWriteAndTheKeysAfterIt)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "note");
+    const QString other = noteWith("other.txt", "other");
+    open(note);
+    HeldWrites disk;
+    QTest::keyClicks(&editor, "a");
+    ASSERT_TRUE(disk.waitForAWrite());
+    QTest::keyClicks(&editor, "bc");
+    std::thread letGo([&disk] {
+        disk.letOneGo();
+        if (disk.waitForAWrite())
+            disk.letOneGo();
+    });
+
+    GetParam().leave(session, other);
+    letGo.join();
+
+    EXPECT_FALSE(session.isWriting());
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "abcnote");
+    EXPECT_EQ(disk.reached(), 2);
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(readBytes(other), "other");
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, NoteSessionHeldTest,
+                         ::testing::Values(HeldCase{"Closing", [](NoteSession &session,
+                                                                  const QString &) { session.finishWrites(); }},
+                                           HeldCase{"SwitchingNotes",
+                                                    [](NoteSession &session, const QString &other) {
+                                                        session.setCurrentPath(other);
+                                                        ASSERT_TRUE(session.loadCurrentNote());
+                                                    }}),
+                         RowName());
+
+// The write fails on the writer's thread while more keys are typed: its message comes once it ends, the keys
+// after it fold into a write that is refused the same way, and the text stays unsaved: once another program has
+// touched the note (here: its write permission given back), the text goes whole to a conflict copy.
+TEST_F(NoteSessionTest, AWriteThatFailsOffTheUiThreadIsToldAndLeavesTheTextUnsaved)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "locked");
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
+
+    QTest::keyClicks(&editor, "xy");
+    settle();
+
+    ASSERT_GE(failures.count(), 1);
+    for (const QList<QVariant> &failure : failures)
+        EXPECT_EQ(failure.at(0).toString(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(note));
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
+    EXPECT_FALSE(editor.isReadOnly());
+    testsupport::waitForFileClockPast(note);
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
+    clickText(); // no change since the failed write: it is written all the same
+    settle();
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(path(copies.first())), ByteOrderMark + "xylocked");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
+}
 
 // `cp -p` over the note keeps its size and modification time; the change time still tells.
 TEST_F(NoteSessionTest, InPlaceRewriteKeepingSizeAndTimeIsNotOverwritten)

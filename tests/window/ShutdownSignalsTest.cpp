@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "notes/AtomicReplace.h"
 #include "ui/window/ShutdownSignals.h"
 
 #include "support/Eventually.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWindow>
@@ -176,6 +178,30 @@ TEST_F(ShutdownSignals, KeepsTheWriteInFlightAndTheKeysAfterIt)
     const QByteArray written = readFile(QStringLiteral("big.txt"));
     EXPECT_EQ(written.size(), Mark.size() + 7 + body.size());
     EXPECT_TRUE(written == Mark + "one two" + body) << written.left(40).toStdString();
+}
+
+// A busy disk holds the write of a small note when the signal comes: the end waits for that write and for the
+// one the keys typed meanwhile fold into.
+TEST_F(ShutdownSignals, WaitsForTheWriteADiskHoldsAndForTheKeysAfterIt)
+{
+    openNote(QStringLiteral("a.txt"), Mark + "alpha");
+    QSemaphore held, go;
+    notes::AtomicReplace::setBeforeRenameHookForTesting([&](const QByteArray &) {
+        held.release();
+        EXPECT_TRUE(go.tryAcquire(1, 5000)) << "a write was held for good";
+    });
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    ASSERT_TRUE(held.tryAcquire(1, 5000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("yz"));
+
+    raiseSoon(SIGTERM);
+    EXPECT_EQ(runEventLoop(), 0);
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "alpha") << "still held when the loop ended";
+    go.release(2);
+    endProgram();
+    notes::AtomicReplace::setBeforeRenameHookForTesting({});
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "xyzalpha");
+    EXPECT_EQ(held.available(), 1) << "one more write for the keys after the held one";
 }
 
 // A box waiting for an answer must not keep the program alive after a logout.
