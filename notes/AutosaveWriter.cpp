@@ -92,6 +92,7 @@ void AutosaveWriter::runOnWorker(std::function<Outcome()> write)
     m_worker.start([this, write = std::move(write)] {
         m_outcome = write();
         m_done.store(true, std::memory_order_release);
+        m_ended.release();
         emit finished();
     });
 }
@@ -100,7 +101,7 @@ AutosaveWriter::Outcome AutosaveWriter::wait()
 {
     Q_ASSERT(m_busy);
     while (stageSome()) {}
-    m_worker.waitForDone();
+    m_ended.acquire();
     m_committing.reset();
     m_busy = false;
     return std::move(m_outcome);

@@ -5,6 +5,7 @@
 #include "notes/StagedNote.h"
 
 #include <QObject>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <atomic>
@@ -93,10 +94,13 @@ private:
     std::unique_ptr<StagedNote> m_staging; // the write taking text; moves to m_committing once staged
     std::unique_ptr<StagedNote> m_committing;
     FileIdentity m_expected;
-    QThreadPool m_worker; // one thread kept alive: no start-up per write
+    // One thread kept alive: no start-up per write. Its waitForDone() ends the thread, so a write is waited
+    // for through m_ended instead.
+    QThreadPool m_worker;
+    QSemaphore m_ended; // released once by each write as it ends
     bool m_busy = false;
     std::atomic<bool> m_done{false};
-    Outcome m_outcome; // written by the worker before m_done, read by the owner after waiting
+    Outcome m_outcome; // written by the worker before m_done and m_ended, read by the owner after them
 };
 
 } // namespace notes
