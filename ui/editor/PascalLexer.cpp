@@ -19,14 +19,16 @@ constexpr std::size_t kStyleChunk = 256 * 1024;
 
 constexpr int kLastStyle = pascal::Directive;
 
-bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+bool isLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
 
 } // namespace
 
 PascalLexer::PascalLexer(QObject *parent)
     : QsciLexerCustom(parent)
-{
-}
+{}
 
 void PascalLexer::setBaseFont(const QFont &font)
 {
@@ -98,15 +100,18 @@ void PascalLexer::styleText(int start, int end)
     QsciScintilla *sci = editor();
     if (!sci || end <= start)
         return;
-    // A note loaded without style bytes has nothing to colour.
-    if (sci->SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE)
+    // A note loaded without style bytes has nothing to colour, but the editor must still learn that the range
+    // is done: it asks again for every range not marked styled, and while idle it would ask for ever.
+    if (sci->SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE) {
+        sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(end));
         return;
+    }
 
     const int firstLine = static_cast<int>(sci->SendScintilla(Sci::SCI_LINEFROMPOSITION, start));
     const int state = firstLine > 0 ? static_cast<int>(sci->SendScintilla(Sci::SCI_GETLINESTATE, firstLine - 1)) : 0;
     // The range pointer reads the editor's own buffer in place: no copy of the text being styled.
-    const auto *text = reinterpret_cast<const char *>(
-        sci->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
+    const auto *text = reinterpret_cast<const char *>(sci->SendScintilla(
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
     if (!text)
         return;
     sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(start));
@@ -136,7 +141,8 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
         lineState = pascal::scanLine(text + pos, lineEnd - pos, lineState, m_styles.data() + used);
         used += lineEnd - pos;
         if (next > lineEnd) {
-            std::fill(m_styles.begin() + used, m_styles.begin() + used + (next - lineEnd), pascal::lineBreakStyle(lineState));
+            std::fill(m_styles.begin() + used, m_styles.begin() + used + (next - lineEnd),
+                      pascal::lineBreakStyle(lineState));
             used += next - lineEnd;
             sci->SendScintilla(Sci::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(lineState));
             ++line;
