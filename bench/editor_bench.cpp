@@ -390,10 +390,16 @@ constexpr qsizetype FindMarkerFromEnd = 1024;
 
 struct MarkedNote : NoteCopy {
     explicit MarkedNote(std::int64_t arg)
-        : NoteCopy(arg)
+        : MarkedNote(notePathFor(arg))
+    {}
+    explicit MarkedNote(const QString &source)
+        : NoteCopy(source)
     {
-        // At the start of a line, so no character is cut in two (the note must stay valid UTF-8).
-        bytes.insert(bytes.lastIndexOf("\r\n", bytes.size() - FindMarkerFromEnd) + 2, FindMarker);
+        // At the start of a line, or after a space in a note of one line, so no character is cut in two (the
+        // note must stay valid UTF-8).
+        const qsizetype lineStart = bytes.lastIndexOf("\r\n", bytes.size() - FindMarkerFromEnd);
+        bytes.insert(lineStart >= 0 ? lineStart + 2 : bytes.lastIndexOf(' ', bytes.size() - FindMarkerFromEnd) + 1,
+                     FindMarker);
         bench::replaceDurably(path, bytes);
         bytes = QByteArray();
     }
@@ -423,6 +429,37 @@ void BM_FindNearEnd(benchmark::State &state)
     const int flags = state.range(1) != 0 ? QsciScintillaBase::SCFIND_MATCHCASE : 0;
     for (auto _ : state)
         state.SetIterationTime(findMs(shown.editor, FindMarker, flags) / 1e3);
+}
+
+// Going to a match near the end of a freshly opened note as the find bar does (found, selected, painted).
+void goToMarker(benchmark::State &state, const QString &source)
+{
+    const MarkedNote note(source);
+    ShownEditor shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.open(state, note.path);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        findMs(shown.editor, FindMarker, QsciScintillaBase::SCFIND_MATCHCASE);
+        const long found = shown.editor.SendScintilla(QsciScintillaBase::SCI_GETTARGETSTART);
+        shown.editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(found),
+                                   found + FindMarker.size());
+        shown.editor.viewport()->repaint();
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+}
+
+// Arg: the long line's size in MiB; the baseline is the note of short lines of the same size.
+void BM_LongLineFind(benchmark::State &state)
+{
+    goToMarker(state, bench::benchLongLineNotePath(static_cast<int>(state.range(0))));
+}
+
+void BM_LongLineFind_Baseline(benchmark::State &state)
+{
+    goToMarker(state, notePathFor(state.range(0)));
 }
 
 // grep -c over the same file, matching case or not as the figure does.
@@ -476,6 +513,8 @@ BENCHMARK(BM_LongLineKey)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_LongLineKey_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_LongLineIdle)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LongLineIdle_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LongLineFind)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LongLineFind_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ColourWhole)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ColourWhole_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleAfterJump)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
