@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -410,6 +411,13 @@ void NoteEditor::dropEvent(QDropEvent *event)
 {
     QsciScintilla::dropEvent(event);
     emit mouseReleased();
+}
+
+void NoteEditor::paintEvent(QPaintEvent *event)
+{
+    m_lexer->setPainting(true);
+    const auto painted = qScopeGuard([this] { m_lexer->setPainting(false); });
+    QsciScintilla::paintEvent(event);
 }
 
 } // namespace ui

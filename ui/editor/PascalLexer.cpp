@@ -19,9 +19,27 @@ constexpr std::size_t kStyleChunk = 256 * 1024;
 
 constexpr int kLastStyle = pascal::Directive;
 
+// While a jump has left the colouring behind, every paint asks for as much as the editor guesses it can
+// colour in 20 ms, so a key typed then paid that on top of its own cost. A paint's request is coloured only up
+// to the end of the line that crosses this many bytes (about a millisecond); the editor colours the rest in
+// its idle slices, as it already does after a jump. Idle slices keep their size: each slice coloured above the
+// view repaints the view, so smaller slices would cost far more in paints than they save.
+constexpr int MostBytesPerRequest = 128 * 1024;
+
 bool isLineBreak(char c)
 {
     return c == '\n' || c == '\r';
+}
+
+// Where a request for [start, end) stops: whole lines only, at least one, so a long line is never cut.
+int colouringStop(const QsciScintilla &sci, int start, int end)
+{
+    if (end - start <= MostBytesPerRequest)
+        return end;
+    const long line =
+        sci.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start + MostBytesPerRequest));
+    const long nextLineStart = sci.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+    return nextLineStart > start && nextLineStart < end ? static_cast<int>(nextLineStart) : end;
 }
 
 } // namespace
@@ -94,7 +112,7 @@ QFont PascalLexer::defaultFont(int style) const
 }
 
 // Each line's state comes from the line before, so the first jump to the end of a large note colours it from
-// the top (about 1.3 s of processor time for 100 MB); the editor does that in slices while idle.
+// the top (about half a second of processor time for 100 MB); the editor does that in slices while idle.
 void PascalLexer::styleText(int start, int end)
 {
     QsciScintilla *sci = editor();
@@ -107,6 +125,8 @@ void PascalLexer::styleText(int start, int end)
         return;
     }
 
+    if (m_painting)
+        end = colouringStop(*sci, start, end);
     const int firstLine = static_cast<int>(sci->SendScintilla(Sci::SCI_LINEFROMPOSITION, start));
     const int state = firstLine > 0 ? static_cast<int>(sci->SendScintilla(Sci::SCI_GETLINESTATE, firstLine - 1)) : 0;
     // The range pointer reads the editor's own buffer in place: no copy of the text being styled.
