@@ -317,6 +317,40 @@ void idleAfter(benchmark::State &state, Qt::KeyboardModifiers modifiers, Qt::Key
     }
 }
 
+// A key typed 200 ms after Ctrl+End in a freshly opened note (arg: MiB), until repainted; the baseline waits
+// until the whole note is coloured before the key.
+void keyAfterJump(benchmark::State &state, bool waitForColour)
+{
+    const NoteCopy note(state.range(0));
+    ShownEditor shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.open(state, note.path);
+        typeKey(shown.editor, Qt::Key_End, QString(), Qt::ControlModifier);
+        shown.editor.viewport()->repaint();
+        idleCpuSeconds(200);
+        const auto length = static_cast<long>(shown.editor.textLength());
+        while (waitForColour && shown.editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length)
+            QCoreApplication::processEvents();
+        state.ResumeTiming();
+        typeKey(shown.editor, Qt::Key_A, QStringLiteral("a"));
+        shown.editor.viewport()->repaint();
+        state.PauseTiming();
+        shown.session.waitForWrites();
+        state.ResumeTiming();
+    }
+}
+
+void BM_KeyAfterJump(benchmark::State &state)
+{
+    keyAfterJump(state, false);
+}
+
+void BM_KeyAfterJump_Baseline(benchmark::State &state)
+{
+    keyAfterJump(state, true);
+}
+
 void BM_IdleAfterJump(benchmark::State &state)
 {
     idleAfter(state, Qt::ControlModifier, Qt::Key_End);
@@ -517,6 +551,8 @@ BENCHMARK(BM_LongLineFind)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime
 BENCHMARK(BM_LongLineFind_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ColourWhole)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ColourWhole_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_KeyAfterJump)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_KeyAfterJump_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleAfterJump)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_IdleAfterJump_Baseline)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_FindNearEnd)
