@@ -240,3 +240,30 @@ TEST(PascalLexerIdle, ANoteWithoutStyleBytesCountsAsColouredAfterAJump)
 }
 
 } // namespace
+
+namespace {
+
+// A paint colours only a slice of what it asks for; the editor must still colour the rest, also when it
+// believed the paint could colour everything up to the lines shown (a jump a few hundred kilobytes down).
+TEST(PascalLexerIdle, AShortJumpIsColouredUpToTheLinesShown)
+{
+    NoteEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    std::string text = "{ a comment that never closes\n";
+    while (text.size() < 400 * 1024)
+        text += "begin x := 42; end;\n";
+    const std::size_t lastLine = text.size();
+    text += "last 42\n";
+    editor.SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.c_str());
+
+    editor.SendScintilla(Sci::SCI_GOTOPOS, lastLine);
+    editor.viewport()->repaint();
+    ASSERT_LT(editor.SendScintilla(Sci::SCI_GETENDSTYLED), static_cast<long>(lastLine)) << "one paint coloured it all";
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return editor.SendScintilla(Sci::SCI_GETSTYLEAT, lastLine + 5) == pascal::Comment; }, 5000))
+        << "styled up to " << editor.SendScintilla(Sci::SCI_GETENDSTYLED) << " of " << text.size();
+}
+
+} // namespace
