@@ -380,12 +380,16 @@ void BM_ColourWhole(benchmark::State &state)
     }
 }
 
+// The processor time of the read, so that the figure and its baseline are the same kind of time.
 void BM_ColourWhole_Baseline(benchmark::State &state)
 {
     const QString path = notePathFor(state.range(0));
     bench::readIntoFreshBuffer(path);
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
         benchmark::DoNotOptimize(bench::readIntoFreshBuffer(path));
+        state.SetIterationTime(processCpuSeconds() - before);
+    }
 }
 
 // Ctrl+End in a freshly opened large note, until the end is painted: colouring a line needs the lines above
@@ -550,7 +554,7 @@ BENCHMARK(BM_LongLineIdle_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseM
 BENCHMARK(BM_LongLineFind)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LongLineFind_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ColourWhole)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_ColourWhole_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ColourWhole_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_KeyAfterJump)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_KeyAfterJump_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleAfterJump)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
