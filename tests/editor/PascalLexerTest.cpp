@@ -72,12 +72,15 @@ TEST_P(PascalLexerTest, StylesTokens)
     expectStyles(GetParam().text, GetParam().expects);
 }
 
-// The same text with CR LF breaks (as a paste could leave) must colour the same way.
-TEST_P(PascalLexerTest, StylesTokensWithCrLfBreaks)
+// The same text with CR LF or CR breaks (as a paste could leave) must colour the same way.
+TEST_P(PascalLexerTest, StylesTokensWithCrLfAndCrBreaks)
 {
-    const std::string text = replaceAll(GetParam().text, "\n", "\r\n");
-    styleWhole(text);
-    expectStyles(text, GetParam().expects);
+    for (const std::string breakForm : {"\r\n", "\r"}) {
+        SCOPED_TRACE(breakForm == "\r" ? "CR" : "CR LF");
+        const std::string text = replaceAll(GetParam().text, "\n", breakForm);
+        styleWhole(text);
+        expectStyles(text, GetParam().expects);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <cstring>
+
 namespace ui {
 
 namespace {
@@ -26,9 +28,13 @@ constexpr int kLastStyle = pascal::Directive;
 // view repaints the view, so smaller slices would cost far more in paints than they save.
 constexpr int MostBytesPerRequest = 128 * 1024;
 
-bool isLineBreak(char c)
+// The end of the line from pos on: the editor keeps LF breaks, so a CR is looked for only before the next LF.
+std::size_t lineEndFrom(const char *text, std::size_t pos, std::size_t size)
 {
-    return c == '\n' || c == '\r';
+    const auto *lineFeed = static_cast<const char *>(std::memchr(text + pos, '\n', size - pos));
+    const std::size_t end = lineFeed ? static_cast<std::size_t>(lineFeed - text) : size;
+    const auto *carriageReturn = static_cast<const char *>(std::memchr(text + pos, '\r', end - pos));
+    return carriageReturn ? static_cast<std::size_t>(carriageReturn - text) : end;
 }
 
 // Where a request for [start, end) stops: whole lines only, at least one, so a long line is never cut.
@@ -149,9 +155,7 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
     std::size_t pos = 0;
     const auto size = static_cast<std::size_t>(length);
     while (pos < size) {
-        std::size_t lineEnd = pos;
-        while (lineEnd < size && !isLineBreak(text[lineEnd]))
-            ++lineEnd;
+        const std::size_t lineEnd = lineEndFrom(text, pos, size);
         std::size_t next = lineEnd;
         if (next < size)
             next += (text[next] == '\r' && next + 1 < size && text[next + 1] == '\n') ? 2 : 1;
