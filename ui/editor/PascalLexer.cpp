@@ -37,6 +37,32 @@ std::size_t lineEndFrom(const char *text, std::size_t pos, std::size_t size)
     return carriageReturn ? static_cast<std::size_t>(carriageReturn - text) : end;
 }
 
+// Scintilla compares and stores a byte array's styles through one call per byte, but a run of one style in
+// a tight loop; most of a note is long runs of the default style, so those go in as runs.
+constexpr std::size_t ShortestRunHandedAlone = 256;
+
+void handStyles(QsciScintilla &sci, const char *styles, std::size_t size)
+{
+    std::size_t mixedFrom = 0;
+    std::size_t pos = 0;
+    while (pos < size) {
+        std::size_t runEnd = pos + 1;
+        while (runEnd < size && styles[runEnd] == styles[pos])
+            ++runEnd;
+        if (runEnd - pos >= ShortestRunHandedAlone) {
+            if (pos > mixedFrom)
+                sci.SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(pos - mixedFrom),
+                                  styles + mixedFrom);
+            sci.SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(runEnd - pos),
+                              static_cast<long>(styles[pos]));
+            mixedFrom = runEnd;
+        }
+        pos = runEnd;
+    }
+    if (size > mixedFrom)
+        sci.SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(size - mixedFrom), styles + mixedFrom);
+}
+
 // Where a request for [start, end) stops: whole lines only, at least one, so a long line is never cut.
 int colouringStop(const QsciScintilla &sci, int start, int end)
 {
@@ -173,12 +199,12 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
         }
         pos = next;
         if (used >= kStyleChunk) {
-            sci->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(used), m_styles.data());
+            handStyles(*sci, m_styles.data(), used);
             used = 0;
         }
     }
     if (used > 0)
-        sci->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(used), m_styles.data());
+        handStyles(*sci, m_styles.data(), used);
 }
 
 } // namespace ui
