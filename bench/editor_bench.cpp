@@ -6,17 +6,19 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <malloc.h>
 
@@ -51,11 +53,11 @@ void resetPeakRss()
 }
 
 // A key press and release delivered the way the window system delivers them (this program has no QtTest).
-void typeKey(QWidget &widget, Qt::Key key, const QString &text)
+void typeKey(QWidget &widget, Qt::Key key, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(&widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(&widget, &release);
 }
 
@@ -121,7 +123,10 @@ void BM_OpenNote_Baseline(benchmark::State &state)
 // Each write replaces a copy of the note, so the benchmark data stays as generated.
 struct NoteCopy {
     explicit NoteCopy(std::int64_t arg)
-        : bytes(bench::fileBytes(notePathFor(arg)))
+        : NoteCopy(notePathFor(arg))
+    {}
+    explicit NoteCopy(const QString &source)
+        : bytes(bench::fileBytes(source))
         , path(dir.filePath(QStringLiteral("note.txt")))
     {
         QFile file(path);
@@ -163,20 +168,25 @@ public:
 };
 
 // Where the caret is put before typing: a key's cost must not grow with its distance from the start.
-enum CaretPlace : std::int64_t { AtStart = 0, InMiddle = 1, AtEnd = 2 };
+// AtStart, InMiddle and AtEnd are the starts of lines; AtFirstLineEnd is the end of line 1, where the long
+// line of a note of one long line ends.
+enum CaretPlace : std::int64_t { AtStart = 0, InMiddle = 1, AtEnd = 2, AtFirstLineEnd = 3 };
 
 void placeCaret(ui::NoteEditor &editor, std::int64_t place)
 {
     const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     long position = place == AtStart ? 0 : place == AtEnd ? length : length / 2;
-    position = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                    editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position));
+    if (place == AtFirstLineEnd)
+        position = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL);
+    else
+        position = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                        editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position));
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position);
     editor.viewport()->repaint();
     // The lines above are coloured while idle after a jump (BM_JumpToEnd); the keys are timed after that.
     const long lastShown = editor.SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
-                                                editor.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) +
-                                                    editor.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+                                                editor.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE)
+                                                    + editor.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
     const long shownEnd = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, lastShown);
     while (editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < shownEnd)
         QCoreApplication::processEvents();
@@ -187,19 +197,19 @@ void placeCaret(ui::NoteEditor &editor, std::int64_t place)
 // writes are taken and the next write's snapshot is paid for within the figure. The figure at the start is
 // the baseline of the other two places. The third argument turns accessibility on, as a running screen reader
 // does: the editor then also reports every change and caret move.
-void BM_Keystroke(benchmark::State &state)
+void typeIntoNote(benchmark::State &state, const QString &source, std::int64_t place, bool screenReader)
 {
-    NoteCopy note(state.range(0));
+    NoteCopy note(source);
     const double noteKb = static_cast<double>(note.bytes.size()) / 1024.0;
     note.bytes = QByteArray(); // the process holds the note once, in the editor, as the program does
     ::malloc_trim(0);
     resetPeakRss();
     ShownEditor shown;
     ListeningReports listening;
-    if (state.range(2) != 0)
+    if (screenReader)
         shown.editor.setAccessibilityReports(&listening);
     shown.open(state, note.path);
-    placeCaret(shown.editor, state.range(1));
+    placeCaret(shown.editor, place);
     const long rssBefore = statusKb("VmRSS:");
     for (auto _ : state) {
         typeKey(shown.editor, Qt::Key_A, QStringLiteral("a"));
@@ -213,6 +223,175 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["rssGrowthPerNoteSize"] = static_cast<double>(statusKb("VmRSS:") - rssBefore) / noteKb;
 }
 
+// Args: note size in MiB, caret place, 1 with a screen reader listening.
+void BM_Keystroke(benchmark::State &state)
+{
+    typeIntoNote(state, notePathFor(state.range(0)), state.range(1), state.range(2) != 0);
+}
+
+// A key at the end of a note of one long line (arg: its size in MiB), against the baseline: a key at the end of
+// a note of short lines of the same size.
+void BM_LongLineKey(benchmark::State &state)
+{
+    typeIntoNote(state, bench::benchLongLineNotePath(static_cast<int>(state.range(0))), AtFirstLineEnd, false);
+}
+
+void BM_LongLineKey_Baseline(benchmark::State &state)
+{
+    typeIntoNote(state, notePathFor(state.range(0)), AtEnd, false);
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The processor time the whole program spends while the event loop runs for milliseconds with nothing to do
+// for the user: caret blinks, idle colouring, pending writes.
+double idleCpuSeconds(int milliseconds)
+{
+    const double before = processCpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return processCpuSeconds() - before;
+}
+
+constexpr int IdleMeasureMs = 3000;
+
+// The editor shown with the keyboard focus, so its caret blinks as in the window.
+void focus(ui::NoteEditor &editor)
+{
+    editor.activateWindow();
+    editor.setFocus();
+    QCoreApplication::processEvents();
+}
+
+// Idle processor time over three seconds with the caret at the end of the note at path, as a share of a core.
+void idleWithCaretAtEnd(benchmark::State &state, const QString &path, std::int64_t place)
+{
+    ShownEditor shown;
+    shown.open(state, path);
+    focus(shown.editor);
+    placeCaret(shown.editor, place);
+    double cpu = 0;
+    for (auto _ : state) {
+        cpu = idleCpuSeconds(IdleMeasureMs);
+        state.SetIterationTime(cpu);
+    }
+    state.counters["shareOfCore"] = cpu / (IdleMeasureMs / 1e3);
+    state.counters["focused"] = shown.editor.hasFocus() ? 1 : 0;
+}
+
+// Arg: the long line's size in MiB; the baseline is the note of short lines of the same size.
+void BM_LongLineIdle(benchmark::State &state)
+{
+    idleWithCaretAtEnd(state, bench::benchLongLineNotePath(static_cast<int>(state.range(0))), AtFirstLineEnd);
+}
+
+void BM_LongLineIdle_Baseline(benchmark::State &state)
+{
+    idleWithCaretAtEnd(state, notePathFor(state.range(0)), AtEnd);
+}
+
+// Idle processor time in the second after the first second that follows Ctrl+End in a freshly opened note
+// (arg: MiB): the colouring left for idle time must have finished by then. The baseline is the same note
+// left at its start.
+void idleAfter(benchmark::State &state, Qt::KeyboardModifiers modifiers, Qt::Key key)
+{
+    ShownEditor shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.open(state, notePathFor(state.range(0)));
+        focus(shown.editor);
+        typeKey(shown.editor, key, QString(), modifiers);
+        shown.editor.viewport()->repaint();
+        idleCpuSeconds(1000);
+        const double cpu = idleCpuSeconds(1000);
+        state.SetIterationTime(cpu);
+        state.counters["shareOfCore"] = cpu;
+        shown.session.waitForWrites();
+        state.ResumeTiming();
+    }
+}
+
+// A key typed 200 ms after Ctrl+End in a freshly opened note (arg: MiB), until repainted; the baseline waits
+// until the whole note is coloured before the key.
+void keyAfterJump(benchmark::State &state, bool waitForColour)
+{
+    const NoteCopy note(state.range(0));
+    ShownEditor shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.open(state, note.path);
+        typeKey(shown.editor, Qt::Key_End, QString(), Qt::ControlModifier);
+        shown.editor.viewport()->repaint();
+        idleCpuSeconds(200);
+        const auto length = static_cast<long>(shown.editor.textLength());
+        while (waitForColour && shown.editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length)
+            QCoreApplication::processEvents();
+        state.ResumeTiming();
+        typeKey(shown.editor, Qt::Key_A, QStringLiteral("a"));
+        shown.editor.viewport()->repaint();
+        state.PauseTiming();
+        shown.session.waitForWrites();
+        state.ResumeTiming();
+    }
+}
+
+void BM_KeyAfterJump(benchmark::State &state)
+{
+    keyAfterJump(state, false);
+}
+
+void BM_KeyAfterJump_Baseline(benchmark::State &state)
+{
+    keyAfterJump(state, true);
+}
+
+void BM_IdleAfterJump(benchmark::State &state)
+{
+    idleAfter(state, Qt::ControlModifier, Qt::Key_End);
+}
+
+void BM_IdleAfterJump_Baseline(benchmark::State &state)
+{
+    idleAfter(state, Qt::ControlModifier, Qt::Key_Home);
+}
+
+// The processor time from Ctrl+End in a freshly opened note (arg: MiB) until the whole note is coloured, the
+// colouring left for idle time included, against reading the file into a fresh buffer.
+void BM_ColourWhole(benchmark::State &state)
+{
+    const QString path = notePathFor(state.range(0));
+    ShownEditor shown;
+    for (auto _ : state) {
+        shown.open(state, path);
+        const double before = processCpuSeconds();
+        typeKey(shown.editor, Qt::Key_End, QString(), Qt::ControlModifier);
+        shown.editor.viewport()->repaint();
+        const auto length = static_cast<long>(shown.editor.textLength());
+        while (shown.editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(processCpuSeconds() - before);
+        shown.session.clearEditor();
+    }
+}
+
+// The processor time of the read, so that the figure and its baseline are the same kind of time.
+void BM_ColourWhole_Baseline(benchmark::State &state)
+{
+    const QString path = notePathFor(state.range(0));
+    bench::readIntoFreshBuffer(path);
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        benchmark::DoNotOptimize(bench::readIntoFreshBuffer(path));
+        state.SetIterationTime(processCpuSeconds() - before);
+    }
+}
+
 // Ctrl+End in a freshly opened large note, until the end is painted: colouring a line needs the lines above
 // it coloured, so this is where a note's size could show. The baseline is one key typed at the start of the
 // same freshly opened note.
@@ -224,10 +403,7 @@ void jumpOrType(benchmark::State &state, Qt::Key key, Qt::KeyboardModifiers modi
         state.PauseTiming();
         shown.open(state, note.path);
         state.ResumeTiming();
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(&shown.editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(&shown.editor, &release);
+        typeKey(shown.editor, key, text, modifiers);
         shown.editor.viewport()->repaint();
         state.PauseTiming();
         shown.session.waitForWrites();
@@ -252,10 +428,16 @@ constexpr qsizetype FindMarkerFromEnd = 1024;
 
 struct MarkedNote : NoteCopy {
     explicit MarkedNote(std::int64_t arg)
-        : NoteCopy(arg)
+        : MarkedNote(notePathFor(arg))
+    {}
+    explicit MarkedNote(const QString &source)
+        : NoteCopy(source)
     {
-        // At the start of a line, so no character is cut in two (the note must stay valid UTF-8).
-        bytes.insert(bytes.lastIndexOf("\r\n", bytes.size() - FindMarkerFromEnd) + 2, FindMarker);
+        // At the start of a line, or after a space in a note of one line, so no character is cut in two (the
+        // note must stay valid UTF-8).
+        const qsizetype lineStart = bytes.lastIndexOf("\r\n", bytes.size() - FindMarkerFromEnd);
+        bytes.insert(lineStart >= 0 ? lineStart + 2 : bytes.lastIndexOf(' ', bytes.size() - FindMarkerFromEnd) + 1,
+                     FindMarker);
         bench::replaceDurably(path, bytes);
         bytes = QByteArray();
     }
@@ -285,6 +467,37 @@ void BM_FindNearEnd(benchmark::State &state)
     const int flags = state.range(1) != 0 ? QsciScintillaBase::SCFIND_MATCHCASE : 0;
     for (auto _ : state)
         state.SetIterationTime(findMs(shown.editor, FindMarker, flags) / 1e3);
+}
+
+// Going to a match near the end of a freshly opened note as the find bar does (found, selected, painted).
+void goToMarker(benchmark::State &state, const QString &source)
+{
+    const MarkedNote note(source);
+    ShownEditor shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.open(state, note.path);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        findMs(shown.editor, FindMarker, QsciScintillaBase::SCFIND_MATCHCASE);
+        const long found = shown.editor.SendScintilla(QsciScintillaBase::SCI_GETTARGETSTART);
+        shown.editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(found),
+                                   found + FindMarker.size());
+        shown.editor.viewport()->repaint();
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+}
+
+// Arg: the long line's size in MiB; the baseline is the note of short lines of the same size.
+void BM_LongLineFind(benchmark::State &state)
+{
+    goToMarker(state, bench::benchLongLineNotePath(static_cast<int>(state.range(0))));
+}
+
+void BM_LongLineFind_Baseline(benchmark::State &state)
+{
+    goToMarker(state, notePathFor(state.range(0)));
 }
 
 // grep -c over the same file, matching case or not as the figure does.
@@ -334,8 +547,28 @@ BENCHMARK(BM_Keystroke)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(50);
-BENCHMARK(BM_FindNearEnd)->ArgsProduct({{20, 100}, {1, 0}})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_FindNearEnd_Baseline)->ArgsProduct({{20, 100}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LongLineKey)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LongLineKey_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LongLineIdle)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LongLineIdle_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LongLineFind)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LongLineFind_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ColourWhole)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ColourWhole_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_KeyAfterJump)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_KeyAfterJump_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IdleAfterJump)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_IdleAfterJump_Baseline)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_FindNearEnd)
+    ->ArgsProduct({{20, 100}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_FindNearEnd_Baseline)
+    ->ArgsProduct({{20, 100}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_ReplaceAll)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 int main(int argc, char **argv)
@@ -343,5 +576,23 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A note of 1 GiB (loaded without colour bytes) takes a while to generate and to open: only on request.
+    if (qEnvironmentVariableIntValue("QUILLMERE_BENCH_HUGE_NOTE") != 0) {
+        benchmark::RegisterBenchmark("BM_IdleAfterJump", BM_IdleAfterJump)
+            ->Arg(1024)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_IdleAfterJump_Baseline", BM_IdleAfterJump_Baseline)
+            ->Arg(1024)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_Keystroke", BM_Keystroke)
+            ->Args({1024, AtEnd, 0})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(50);
+    }
     return bench::runBenchmarks(argc, argv);
 }

@@ -27,13 +27,33 @@ AutosaveWriter::~AutosaveWriter()
 
 void AutosaveWriter::start(const TextSource &text, const QString &path, LineBreak form, const FileIdentity &expected)
 {
+    begin(expected);
+    m_source = &text;
+    m_staging = std::make_unique<StagedNote>(path, form);
+    m_stagingSince = std::chrono::steady_clock::now();
+}
+
+void AutosaveWriter::startCopy(const TextSource &text, const QString &path, LineBreak form,
+                               const FileIdentity &expected)
+{
+    begin(expected);
+    QByteArray copy;
+    copy.reserve(qsizetype(text.length()));
+    while (std::size_t(copy.size()) < text.length()) {
+        const std::string_view run = text.runAt(std::size_t(copy.size()), text.length());
+        copy.append(run.data(), qsizetype(run.size()));
+    }
+    runOnWorker([this, copy, path, form] {
+        return writeNoteIfUnchanged(path, copy.constData(), std::size_t(copy.size()), form, m_expected);
+    });
+}
+
+void AutosaveWriter::begin(const FileIdentity &expected)
+{
     Q_ASSERT(!m_busy);
     m_busy = true;
     m_done.store(false, std::memory_order_relaxed);
-    m_source = &text;
     m_expected = expected;
-    m_staging = std::make_unique<StagedNote>(path, form);
-    m_stagingSince = std::chrono::steady_clock::now();
 }
 
 void AutosaveWriter::textChangesFrom(std::size_t position)
@@ -64,9 +84,15 @@ void AutosaveWriter::commitInBackground()
 {
     m_committing = std::move(m_staging);
     m_source = nullptr;
-    m_worker.start([this] {
-        m_outcome = m_committing->commit(&m_expected);
+    runOnWorker([this] { return m_committing->commit(&m_expected); });
+}
+
+void AutosaveWriter::runOnWorker(std::function<Outcome()> write)
+{
+    m_worker.start([this, write = std::move(write)] {
+        m_outcome = write();
         m_done.store(true, std::memory_order_release);
+        m_ended.release();
         emit finished();
     });
 }
@@ -74,9 +100,8 @@ void AutosaveWriter::commitInBackground()
 AutosaveWriter::Outcome AutosaveWriter::wait()
 {
     Q_ASSERT(m_busy);
-    while (stageSome()) {
-    }
-    m_worker.waitForDone();
+    while (stageSome()) {}
+    m_ended.acquire();
     m_committing.reset();
     m_busy = false;
     return std::move(m_outcome);

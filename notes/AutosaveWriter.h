@@ -5,11 +5,13 @@
 #include "notes/StagedNote.h"
 
 #include <QObject>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -26,12 +28,15 @@ public:
     virtual std::string_view runAt(std::size_t position, std::size_t most) const = 0;
 };
 
-// Writes large notes without stalling typing and without a copy of the note in memory. A write first stages
-// the text: piece by piece, between the user's keys, it goes from where the editor keeps it into the note's
-// temporary file (stageSome()). Edits meanwhile are fine: one at or after the staged part is simply staged
-// later, and one before it takes the text back from there (textChangesFrom()). Once the whole text is staged,
-// a worker thread flushes the file and renames it over the note, and the outcome is taken when finished()
-// arrives or by waiting.
+// Writes notes without making typing wait for the disk: the file system work of every write runs on one
+// worker thread, and the outcome is taken when finished() arrives or by waiting. A small note is copied as
+// it is when the write starts and written whole by the worker (startCopy()): creating the temporary file,
+// writing, flushing and renaming can each wait behind another program's flushes on the same disk. A large
+// note is staged instead, without a copy of it in memory: piece by piece, between the user's keys, its text
+// goes from where the editor keeps it into the note's temporary file (stageSome()). Edits meanwhile are
+// fine: one at or after the staged part is simply staged later, and one before it takes the text back from
+// there (textChangesFrom()). Once the whole text is staged, the worker flushes the file and renames it over
+// the note.
 class AutosaveWriter : public QObject {
     Q_OBJECT
 
@@ -52,6 +57,9 @@ public:
     // Starts a write of text to path in the given line-break form, provided the note is still expected right
     // before it is replaced (see writeNoteIfUnchanged). Only while not busy; text must outlive the staging.
     void start(const TextSource &text, const QString &path, LineBreak form, const FileIdentity &expected);
+    // The same write of a copy of the text as it is now, handed to the worker at once: never staging. Copying
+    // a note costs about a tenth of a millisecond per MiB. Only while not busy.
+    void startCopy(const TextSource &text, const QString &path, LineBreak form, const FileIdentity &expected);
     // While staging: the text is about to change from position on.
     void textChangesFrom(std::size_t position);
     // Stages the next few MiB of text, or all that is left once the write has been staging for longer than
@@ -75,6 +83,8 @@ signals:
     void finished();
 
 private:
+    void begin(const FileIdentity &expected);
+    void runOnWorker(std::function<Outcome()> write);
     void commitInBackground();
 
     const std::size_t m_stageBytes;
@@ -84,10 +94,13 @@ private:
     std::unique_ptr<StagedNote> m_staging; // the write taking text; moves to m_committing once staged
     std::unique_ptr<StagedNote> m_committing;
     FileIdentity m_expected;
-    QThreadPool m_worker; // one thread kept alive: no start-up per write
+    // One thread kept alive: no start-up per write. Its waitForDone() ends the thread, so a write is waited
+    // for through m_ended instead.
+    QThreadPool m_worker;
+    QSemaphore m_ended; // released once by each write as it ends
     bool m_busy = false;
     std::atomic<bool> m_done{false};
-    Outcome m_outcome; // written by the worker before m_done, read by the owner after waiting
+    Outcome m_outcome; // written by the worker before m_done and m_ended, read by the owner after them
 };
 
 } // namespace notes

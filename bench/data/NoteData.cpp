@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace bench {
 namespace {
@@ -16,7 +17,9 @@ namespace {
 // splitmix64: tiny, fast and the same on every platform, unlike the std distributions.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t seed)
+        : m_state(seed)
+    {}
     std::uint64_t next()
     {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
@@ -37,8 +40,8 @@ void appendCjk(std::string &out, char32_t c)
     out += char(0x80 | (c & 0x3F));
 }
 
-// One line of about 60 to 100 characters: ASCII words and runs of common CJK ideographs, then CR LF.
-void appendLine(std::string &out, Random &random)
+// About 60 to 100 characters of ASCII words and runs of common CJK ideographs, then ending.
+void appendLine(std::string &out, Random &random, std::string_view ending)
 {
     const int length = random.between(60, 100);
     int characters = 0;
@@ -59,11 +62,12 @@ void appendLine(std::string &out, Random &random)
             ++characters;
         }
     }
-    out += "\r\n";
+    out += ending;
 }
 
 // Writes through QSaveFile so a benchmark program running beside another never sees half a note.
-bool generateNote(const QString &path, qint64 bytes)
+// ending follows every run of words: CR LF for a note of short lines, a space for a note of one long line.
+bool generateNote(const QString &path, qint64 bytes, std::string_view ending)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -73,7 +77,7 @@ bool generateNote(const QString &path, qint64 bytes)
     qint64 written = 0;
     constexpr std::size_t ChunkSize = 1 << 20;
     while (written + qint64(chunk.size()) < bytes) {
-        appendLine(chunk, random);
+        appendLine(chunk, random, ending);
         if (chunk.size() >= ChunkSize) {
             if (file.write(chunk.data(), qint64(chunk.size())) != qint64(chunk.size()))
                 return false;
@@ -81,15 +85,17 @@ bool generateNote(const QString &path, qint64 bytes)
             chunk.clear();
         }
     }
+    if (!chunk.ends_with('\n'))
+        chunk += "\r\n"; // a note ends its last line, as editors leave it
     if (file.write(chunk.data(), qint64(chunk.size())) != qint64(chunk.size()))
         return false;
     return file.commit();
 }
 
-QString notePath(const QString &name, qint64 bytes)
+QString notePath(const QString &name, qint64 bytes, std::string_view ending = "\r\n")
 {
     const QString path = QDir(benchDataFolder()).absoluteFilePath(name);
-    if (!QFileInfo::exists(path) && !generateNote(path, bytes))
+    if (!QFileInfo::exists(path) && !generateNote(path, bytes, ending))
         qFatal("Cannot generate the benchmark note %s", qPrintable(path));
     return path;
 }
@@ -99,6 +105,11 @@ QString notePath(const QString &name, qint64 bytes)
 QString benchNotePath(int megabytes)
 {
     return notePath(QStringLiteral("note-%1mb.txt").arg(megabytes), qint64(megabytes) << 20);
+}
+
+QString benchLongLineNotePath(int megabytes)
+{
+    return notePath(QStringLiteral("note-%1mb-one-line.txt").arg(megabytes), qint64(megabytes) << 20, " ");
 }
 
 QString benchSmallNotePath()

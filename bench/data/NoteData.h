@@ -11,6 +11,10 @@ namespace bench {
 // Any size of at least 1 works (1, 10, 20 and 100 are the ones the benchmarks use).
 QString benchNotePath(int megabytes);
 
+// The same text in one line of about megabytes MiB, words joined by spaces: a log, minified data or pasted
+// base64 in a real note. Generated the same way.
+QString benchLongLineNotePath(int megabytes);
+
 // The path of a note of about 10 KiB, a typical hand-written note, generated the same way.
 QString benchSmallNotePath();
 

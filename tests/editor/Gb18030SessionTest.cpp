@@ -1,6 +1,6 @@
+#include "ShownEditorTest.h"
 #include "support/Bytes.h"
 #include "support/Printers.h"
-#include "ShownEditorTest.h"
 
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
@@ -23,7 +23,6 @@ using ui::NoteSession;
 
 class LegacyNoteSession : public ShownEditorTest {
 protected:
-
     QString note(const QString &name, const QByteArray &bytes)
     {
         writeBytes(dir.filePath(name), bytes);
@@ -39,8 +38,8 @@ protected:
 struct OpenCase {
     const char *name;
     QByteArray onDisk;
-    bool read;           // the UTF-8 read succeeded: the editor holds the note
-    bool gb18030;        // shown read-only as a legacy Chinese note
+    bool read;    // the UTF-8 read succeeded: the editor holds the note
+    bool gb18030; // shown read-only as a legacy Chinese note
     QString editorText;
 };
 
@@ -98,6 +97,7 @@ TEST_F(LegacyNoteSession, TheNextNoteIsEditableAgain)
     EXPECT_FALSE(session.showsGb18030Note());
     EXPECT_FALSE(editor.isReadOnly());
     QTest::keyClicks(&editor, "x");
+    settle();
     EXPECT_EQ(readBytes(utf8), ByteOrderMark + "xplain");
 }
 

@@ -1,4 +1,5 @@
 #include "support/Bytes.h"
+#include "support/Eventually.h"
 #include "support/Printers.h"
 
 #include "ui/editor/NoteEditor.h"
@@ -100,7 +101,7 @@ TEST_P(TypingKey, TypesItsText)
     press(GetParam().key, GetParam().modifiers, GetParam().text);
 
     EXPECT_EQ(editor.text(), "alpha\nbeta" + GetParam().text);
-    EXPECT_EQ(readBytes(notePath()), NoteBytes + GetParam().text.toUtf8());
+    EXPECT_EVENTUALLY_EQ(readBytes(notePath()), NoteBytes + GetParam().text.toUtf8());
 }
 
 const KeyRow typingKeys[] = {
@@ -135,7 +136,7 @@ TEST_F(EditorKeys, InputMethodCommitLands)
     press(Qt::Key_Space, {}, " ");
 
     EXPECT_EQ(editor.text(), "alpha\nbeta中文 ");
-    EXPECT_EQ(readBytes(notePath()), NoteBytes + QStringLiteral("中文 ").toUtf8());
+    EXPECT_EVENTUALLY_EQ(readBytes(notePath()), NoteBytes + QStringLiteral("中文 ").toUtf8());
 }
 
 struct ZoomRow {

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <sys/time.h>
+#include <thread>
 
 namespace {
 
@@ -197,6 +198,7 @@ TEST_P(NoteSessionFormTest, TypingWritesMarkAndTheNotesOwnBreaks)
     typeAtEnd("X");
     QTest::keyClick(&editor, Qt::Key_Return);
     QTest::keyClicks(&editor, "three");
+    settle();
 
     EXPECT_EQ(readBytes(note), ByteOrderMark + "one" + sep + "twoX" + sep + "three");
     EXPECT_EQ(failures.count(), 0);
@@ -220,6 +222,7 @@ TEST_P(NoteSessionRewriteTest, AnEditRewritesTheWholeNote)
     const QString note = noteWith("n.txt", GetParam().before);
     open(note);
     QTest::keyClicks(&editor, "X");
+    settle();
     EXPECT_EQ(readBytes(note), GetParam().after);
 }
 
@@ -311,6 +314,7 @@ TEST_F(NoteSessionTest, EmptiedEditorWritesTheMarkAlone)
     open(note);
     QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&editor, Qt::Key_Delete);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark);
 }
 
@@ -321,12 +325,14 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
     ASSERT_EQ(failures.count(), 1);
     const QString message = failures.at(0).at(0).toString();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(note))) << qPrintable(message);
     EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
 
     QTest::keyClick(&editor, Qt::Key_Y);
+    settle();
     EXPECT_EQ(failures.count(), 2);
     EXPECT_FALSE(editor.isReadOnly());
 
@@ -335,6 +341,7 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     testsupport::waitForFileClockPast(note);
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
     QTest::keyClick(&editor, Qt::Key_Z);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
     ASSERT_EQ(failures.count(), 3);
     EXPECT_TRUE(failures.at(2).at(0).toString().startsWith(QStringLiteral("该笔记已被其他程序修改")))
@@ -342,6 +349,7 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     session.setCurrentPath(note);
     ASSERT_TRUE(session.loadCurrentNote());
     QTest::keyClick(&editor, Qt::Key_Z);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "zlocked") << "read again, the note is written again";
 }
 
@@ -356,6 +364,7 @@ TEST_F(NoteSessionTest, ExternalChangeIsNotOverwritten)
     ASSERT_EQ(::utimes(QFile::encodeName(note).constData(), later), 0);
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
 
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
     ASSERT_EQ(failures.count(), 1);
@@ -368,6 +377,7 @@ TEST_F(NoteSessionTest, ExternalChangeIsNotOverwritten)
 
     editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     QTest::keyClick(&editor, Qt::Key_Y);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirsy") << "a key after it edits their text";
     editor.undo();
     editor.undo();
@@ -382,6 +392,7 @@ TEST_F(NoteSessionTest, DeletedNoteIsNotCreatedAgain)
 
     QTest::keyClick(&editor, Qt::Key_X);
     clickText();
+    settle();
 
     EXPECT_FALSE(QFile::exists(note));
     EXPECT_EQ(failures.count(), 1);
@@ -498,12 +509,36 @@ public:
     WhileWriting &operator=(const WhileWriting &) = delete;
 };
 
+// A disk that keeps each write waiting right before its rename until the test lets it go, as a disk busy with
+// another program's flushes keeps a write's flush waiting: what the keys typed meanwhile wait for shows. Every
+// write must have ended before this goes (the hook is not swapped under a running write).
+class HeldWrites {
+public:
+    // Blocks until a write has reached the disk's hold (false after a few seconds without one).
+    bool waitForAWrite() { return m_arrived.tryAcquire(1, MostMs); }
+    void letOneGo() { m_go.release(); }
+    int reached() const { return m_reached.load(); }
+
+private:
+    static constexpr int MostMs = 5000;
+
+    QSemaphore m_arrived;
+    QSemaphore m_go;
+    std::atomic<int> m_reached{0};
+    WhileWriting m_hook{[this] {
+        ++m_reached;
+        m_arrived.release();
+        if (!m_go.tryAcquire(1, MostMs))
+            ADD_FAILURE() << "a write was held for good";
+    }};
+};
+
 const QString ChangedBox =
     QStringLiteral("该笔记已被其他程序修改,为免覆盖未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
 const QString RemovedBox =
     QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
 
-enum class WritePath { Foreground, Background };
+enum class WritePath { Copied, Staged };
 
 struct RaceCase {
     const char *name;
@@ -522,8 +557,8 @@ protected:
 
 TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsText)
 {
-    const QByteArray body = GetParam().path == WritePath::Background
-                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::BackgroundWriteBytes / 10))
+    const QByteArray body = GetParam().path == WritePath::Staged
+                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::StagedWriteBytes / 10))
                                 : QByteArray("a small note\r\n");
     const QString note = noteWith("n.txt", ByteOrderMark + body);
     session.setLibraryRoot(dir.path() + u'/');
@@ -556,11 +591,108 @@ TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsTe
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
-                         ::testing::Values(RaceCase{"ForegroundReplaced", WritePath::Foreground, false},
-                                           RaceCase{"ForegroundRemoved", WritePath::Foreground, true},
-                                           RaceCase{"BackgroundReplaced", WritePath::Background, false},
-                                           RaceCase{"BackgroundRemoved", WritePath::Background, true}),
+                         ::testing::Values(RaceCase{"CopiedReplaced", WritePath::Copied, false},
+                                           RaceCase{"CopiedRemoved", WritePath::Copied, true},
+                                           RaceCase{"StagedReplaced", WritePath::Staged, false},
+                                           RaceCase{"StagedRemoved", WritePath::Staged, true}),
                          RowName());
+
+// The disk holds the first write: the keys typed meanwhile are taken at once, none of them reaches the note
+// before that write ends, and their releases fold into one more write, which carries every key.
+TEST_F(NoteSessionTest, KeysTypedWhileTheDiskHoldsAWriteAreFoldedIntoOneMoreWrite)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "note");
+    open(note);
+    HeldWrites disk;
+
+    QTest::keyClicks(&editor, "a");
+    ASSERT_TRUE(disk.waitForAWrite());
+    QTest::keyClicks(&editor, "bc");
+
+    EXPECT_EQ(editor.text(), "abcnote") << "the keys did not wait for the disk";
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "note") << "the held write has not landed";
+    disk.letOneGo();
+    ASSERT_TRUE(QTest::qWaitFor([&disk] { return disk.reached() == 2; })) << "the folded write started";
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "anote") << "the first write carried what it copied";
+    disk.letOneGo();
+    settle();
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "abcnote");
+    EXPECT_EQ(disk.reached(), 2) << "two releases during the first write, one more write";
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n.txt"});
+}
+
+// Closing (what the window's close and a shutdown signal call) and switching notes wait for the write the disk
+// holds and for the one the keys after it fold into.
+struct HeldCase {
+    const char *name;
+    void (*leave)(NoteSession &session, const QString &other);
+};
+
+class NoteSessionHeldTest : public NoteSessionTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(NoteSessionHeldTest, LeavingTheNoteWaitsForTheHeldWriteAndTheKeysAfterIt)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "note");
+    const QString other = noteWith("other.txt", "other");
+    open(note);
+    HeldWrites disk;
+    QTest::keyClicks(&editor, "a");
+    ASSERT_TRUE(disk.waitForAWrite());
+    QTest::keyClicks(&editor, "bc");
+    std::thread letGo([&disk] {
+        disk.letOneGo();
+        if (disk.waitForAWrite())
+            disk.letOneGo();
+    });
+
+    GetParam().leave(session, other);
+    letGo.join();
+
+    EXPECT_FALSE(session.isWriting());
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "abcnote");
+    EXPECT_EQ(disk.reached(), 2);
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(readBytes(other), "other");
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, NoteSessionHeldTest,
+                         ::testing::Values(HeldCase{"Closing", [](NoteSession &session,
+                                                                  const QString &) { session.finishWrites(); }},
+                                           HeldCase{"SwitchingNotes",
+                                                    [](NoteSession &session, const QString &other) {
+                                                        session.setCurrentPath(other);
+                                                        ASSERT_TRUE(session.loadCurrentNote());
+                                                    }}),
+                         RowName());
+
+// The write fails on the writer's thread while more keys are typed: its message comes once it ends, the keys
+// after it fold into a write that is refused the same way, and the text stays unsaved: once another program has
+// touched the note (here: its write permission given back), the text goes whole to a conflict copy.
+TEST_F(NoteSessionTest, AWriteThatFailsOffTheUiThreadIsToldAndLeavesTheTextUnsaved)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "locked");
+    session.setLibraryRoot(dir.path() + u'/');
+    open(note);
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
+
+    QTest::keyClicks(&editor, "xy");
+    settle();
+
+    ASSERT_GE(failures.count(), 1);
+    for (const QList<QVariant> &failure : failures)
+        EXPECT_EQ(failure.at(0).toString(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(note));
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
+    EXPECT_FALSE(editor.isReadOnly());
+    testsupport::waitForFileClockPast(note);
+    ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
+    clickText(); // no change since the failed write: it is written all the same
+    settle();
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(path(copies.first())), ByteOrderMark + "xylocked");
+    EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
+}
 
 // `cp -p` over the note keeps its size and modification time; the change time still tells.
 TEST_F(NoteSessionTest, InPlaceRewriteKeepingSizeAndTimeIsNotOverwritten)
@@ -579,6 +711,7 @@ TEST_F(NoteSessionTest, InPlaceRewriteKeepingSizeAndTimeIsNotOverwritten)
     ::close(fd);
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
 
     EXPECT_EQ(readBytes(note), ByteOrderMark + "MINE");
     ASSERT_EQ(failures.count(), 1);
@@ -594,6 +727,7 @@ TEST_F(NoteSessionTest, CopyGoesToTheLibraryRootWhenTheNotesFolderIsGone)
     ASSERT_TRUE(QDir(path("Work")).removeRecursively());
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
 
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("plan (冲突副本 *).txt")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
@@ -612,6 +746,7 @@ TEST_F(NoteSessionTest, CopyThatCannotBeWrittenSaysSoAndTheEditorKeepsTheText)
     ASSERT_TRUE(QDir(path("Work")).removeRecursively());
 
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
 
     ASSERT_EQ(failures.count(), 1);
     const QString message = failures.at(0).at(0).toString();
@@ -636,11 +771,14 @@ TEST_F(NoteSessionTest, OneErrorBoxPerKeyPress)
     QTest::keyPress(&editor, Qt::Key_Shift);
     QTest::keyClick(&editor, Qt::Key_A, Qt::ShiftModifier);
     QTest::keyRelease(&editor, Qt::Key_Shift);
+    settle();
     EXPECT_EQ(failures.count(), 1);
 
     QTest::keyClick(&editor, Qt::Key_B);
+    settle();
     EXPECT_EQ(failures.count(), 2);
     clickText();
+    settle();
     EXPECT_EQ(failures.count(), 3) << "a mouse press is a press too";
     EXPECT_EQ(readBytes(note), ByteOrderMark + "locked");
 }
@@ -674,6 +812,7 @@ TEST_F(NoteSessionTest, FinishingWritesTheChangeNoReleaseSaved)
     const QString note = noteWith("n.txt", ByteOrderMark + "text");
     open(note);
     QTest::keyClicks(&editor, "ab");
+    settle();
     QTest::keyPress(&editor, Qt::Key_C);
     ASSERT_EQ(readBytes(note), ByteOrderMark + "abtext");
 
@@ -694,6 +833,7 @@ TEST_F(NoteSessionTest, FinishingLeavesSavedNotesAlone)
     const QString note = noteWith("n.txt", ByteOrderMark + "mine");
     open(note);
     QTest::keyClicks(&editor, "x");
+    settle();
     writeBytes(note, ByteOrderMark + "theirs");
     session.finishWrites();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
@@ -715,6 +855,7 @@ TEST_F(NoteSessionTest, ClosingTriesAFailedWriteAgain)
     open(note);
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0444), 0);
     QTest::keyClick(&editor, Qt::Key_X);
+    settle();
     ASSERT_EQ(failures.count(), 1);
     testsupport::waitForFileClockPast(note);
     ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0644), 0);
@@ -773,6 +914,7 @@ TEST_P(NoteSessionOutsideTest, TheEditorShowsTheNewTextAndWritesNothing)
     EXPECT_EQ(readBytes(note), theirs);
 
     typeAtEnd("!");
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "MINE\r\nline TWO!");
     EXPECT_EQ(failures.count(), 0);
 }
@@ -818,11 +960,13 @@ TEST_F(NoteSessionTest, UndoOfAReloadBringsTheOldTextBackAndWritesIt)
     ASSERT_EQ(editor.text(), "first line\nchanged\nthird");
 
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    settle();
 
     EXPECT_EQ(editor.text(), "first line\nsecond");
     EXPECT_FALSE(editor.isUndoAvailable()) << "the reload is one step";
     EXPECT_EQ(readBytes(note), ByteOrderMark + "first line\r\nsecond");
     QTest::keyClick(&editor, Qt::Key_Y, Qt::ControlModifier);
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "first line\r\nchanged\r\nthird");
 }
 
@@ -904,6 +1048,7 @@ TEST_F(NoteSessionTest, OutsideDeleteKeepsTheTextReadOnlyUntilTheNoteComesBack)
     EXPECT_EQ(editor.text(), "back again");
     EXPECT_FALSE(editor.isReadOnly());
     typeAtEnd("!");
+    settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "back again!");
 }
 
@@ -946,7 +1091,7 @@ class NoteSessionOwnWriteTest : public NoteSessionTest, public ::testing::WithPa
 TEST_P(NoteSessionOwnWriteTest, OurOwnWritesAreNotFollowed)
 {
     const QByteArray body = GetParam().size == NoteSize::Large
-                                ? QByteArray("a large note\n").repeated(int(NoteSession::BackgroundWriteBytes / 6))
+                                ? QByteArray("a large note\n").repeated(int(NoteSession::StagedWriteBytes / 6))
                                 : QByteArray("a small note\n");
     const QString note = noteWith("n.txt", body);
     open(note);
@@ -973,7 +1118,7 @@ INSTANTIATE_TEST_SUITE_P(Follows, NoteSessionOwnWriteTest,
 // became of it, or the conflict copy would keep their text instead of ours.
 TEST_F(NoteSessionTest, AChangeDuringOurWriteWaitsForItsOutcome)
 {
-    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::BackgroundWriteBytes / 6));
+    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::StagedWriteBytes / 6));
     const QString note = noteWith("n.txt", body);
     session.setLibraryRoot(dir.path() + u'/');
     open(note);
@@ -1013,6 +1158,7 @@ TEST_F(NoteSessionTest, UnwrittenTextIsNotReplacedAndGoesToAConflictCopy)
     session.checkDisk();
     EXPECT_EQ(editor.text(), "xmine");
     QTest::keyRelease(&editor, Qt::Key_X);
+    settle();
 
     EXPECT_EQ(readBytes(note), ByteOrderMark + "theirs");
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);

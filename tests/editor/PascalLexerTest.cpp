@@ -64,8 +64,7 @@ protected:
     NoteEditor editor;
 };
 
-class PascalLexerTest : public LexerFixture, public ::testing::WithParamInterface<LexCase> {
-};
+class PascalLexerTest : public LexerFixture, public ::testing::WithParamInterface<LexCase> {};
 
 TEST_P(PascalLexerTest, StylesTokens)
 {
@@ -73,12 +72,15 @@ TEST_P(PascalLexerTest, StylesTokens)
     expectStyles(GetParam().text, GetParam().expects);
 }
 
-// The same text with CR LF breaks (as a paste could leave) must colour the same way.
-TEST_P(PascalLexerTest, StylesTokensWithCrLfBreaks)
+// The same text with CR LF or CR breaks (as a paste could leave) must colour the same way.
+TEST_P(PascalLexerTest, StylesTokensWithCrLfAndCrBreaks)
 {
-    const std::string text = replaceAll(GetParam().text, "\n", "\r\n");
-    styleWhole(text);
-    expectStyles(text, GetParam().expects);
+    for (const char *breakForm : {"\r\n", "\r"}) {
+        SCOPED_TRACE(std::string_view(breakForm) == "\r" ? "CR" : "CR LF");
+        const std::string text = replaceAll(GetParam().text, "\n", breakForm);
+        styleWhole(text);
+        expectStyles(text, GetParam().expects);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,16 +88,50 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LexCase{"KeywordCaseVariants",
                 "begin BEGIN BeGiN End xor",
-                {{"begin", pascal::Keyword}, {"BEGIN", pascal::Keyword}, {"BeGiN", pascal::Keyword},
-                 {"End", pascal::Keyword}, {"xor", pascal::Keyword}}},
+                {{"begin", pascal::Keyword},
+                 {"BEGIN", pascal::Keyword},
+                 {"BeGiN", pascal::Keyword},
+                 {"End", pascal::Keyword},
+                 {"xor", pascal::Keyword}}},
         LexCase{"IdentifiersAreDefault",
                 "beginx _end Writeln &begin 中begin",
-                {{"beginx", pascal::Default}, {"_end", pascal::Default}, {"Writeln", pascal::Default},
-                 {"&begin", pascal::Default}, {"中begin", pascal::Default}}},
+                {{"beginx", pascal::Default},
+                 {"_end", pascal::Default},
+                 {"Writeln", pascal::Default},
+                 {"&begin", pascal::Default},
+                 {"中begin", pascal::Default}}},
+        LexCase{"WordsGluedToDigitsOrCjkAreIdentifiers",
+                "end1 begin中 do2x 中end",
+                {{"end1", pascal::Default},
+                 {"begin中", pascal::Default},
+                 {"do2x", pascal::Default},
+                 {"中end", pascal::Default}}},
+        LexCase{"ShortWordsAndKeywordsBetweenPunctuation",
+                "a do x if;(begin)end.i",
+                {{"a", pascal::Default},
+                 {"do", pascal::Keyword},
+                 {"if", pascal::Keyword},
+                 {";", pascal::Default},
+                 {"begin", pascal::Keyword},
+                 {")", pascal::Default},
+                 {"end", pascal::Keyword},
+                 {"i", pascal::Default, 2}}},
+        LexCase{"LongRunsOfOneStyleBetweenTokens",
+                "begin" + std::string(300, ' ') + "end 12 {" + std::string(300, 'c') + "} x := 7",
+                {{"begin", pascal::Keyword},
+                 {"end", pascal::Keyword},
+                 {"12", pascal::Number},
+                 {"{c", pascal::Comment},
+                 {"c}", pascal::Comment},
+                 {"x", pascal::Default},
+                 {"7", pascal::Number}}},
         LexCase{"BraceCommentSpansLines",
                 "a { one\ntwo begin\nthree } b",
-                {{"a", pascal::Default}, {"{ one", pascal::Comment}, {"two begin", pascal::Comment},
-                 {"three }", pascal::Comment}, {"b", pascal::Default, 1}}},
+                {{"a", pascal::Default},
+                 {"{ one", pascal::Comment},
+                 {"two begin", pascal::Comment},
+                 {"three }", pascal::Comment},
+                 {"b", pascal::Default, 1}}},
         LexCase{"ParenStarCommentSpansLines",
                 "(* x\ny *) 12",
                 {{"(* x", pascal::Comment}, {"y *)", pascal::Comment}, {"12", pascal::Number}}},
@@ -107,21 +143,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"x", pascal::Default}, {"// begin 12 {", pascal::Comment}, {"end", pascal::Keyword}}},
         LexCase{"WholeNumbersOnly",
                 "12 1.5 1e3 2.5E-3 7E+2 $FF #13 #$0D",
-                {{"12", pascal::Number}, {"1.5", pascal::Default}, {"1e3", pascal::Default},
-                 {"2.5E-3", pascal::Default}, {"7E+2", pascal::Default}, {"$FF", pascal::Default},
-                 {"#13", pascal::Default}, {"#$0D", pascal::Default}}},
+                {{"12", pascal::Number},
+                 {"1.5", pascal::Default},
+                 {"1e3", pascal::Default},
+                 {"2.5E-3", pascal::Default},
+                 {"7E+2", pascal::Default},
+                 {"$FF", pascal::Default},
+                 {"#13", pascal::Default},
+                 {"#$0D", pascal::Default}}},
         LexCase{"RangeKeepsWholeNumbers",
                 "1..5 x3",
                 {{"1", pascal::Number}, {"..", pascal::Default}, {"5", pascal::Number}, {"x3", pascal::Default}}},
         LexCase{"StringsWithDoubledQuotes",
                 "s := 'it''s begin'; tail",
                 {{"'it''s begin'", pascal::String}, {";", pascal::Default}, {"tail", pascal::Default}}},
-        LexCase{"UnclosedStringEndsWithLine",
-                "'abc\nbegin",
-                {{"'abc", pascal::String}, {"begin", pascal::Keyword}}},
+        LexCase{"UnclosedStringEndsWithLine", "'abc\nbegin", {{"'abc", pascal::String}, {"begin", pascal::Keyword}}},
         LexCase{"Directives",
                 "{$R+} (*$I x*) {x} begin",
-                {{"{$R+}", pascal::Directive}, {"(*$I x*)", pascal::Directive}, {"{x}", pascal::Comment},
+                {{"{$R+}", pascal::Directive},
+                 {"(*$I x*)", pascal::Directive},
+                 {"{x}", pascal::Comment},
                  {"begin", pascal::Keyword}}},
         LexCase{"DirectiveSpansLines",
                 "{$IFDEF\nX} 12",
@@ -182,6 +223,59 @@ TEST(PascalLexerIdle, AJumpToTheEndOfALargeNoteColoursTheRestWhileIdle)
     ASSERT_TRUE(QTest::qWaitFor([&] { return endStyled() >= static_cast<long>(text.size()); }, 30000));
     EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETSTYLEAT, text.size() - 1), pascal::Comment);
     EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETSTYLEAT, text.find("42")), pascal::Comment);
+}
+
+} // namespace
+
+namespace {
+
+// A note loaded without style bytes (the largest ones) has nothing to colour, yet the editor must count it as
+// coloured: otherwise its idle colouring asks again and again and keeps a core busy for as long as it is shown.
+TEST(PascalLexerIdle, ANoteWithoutStyleBytesCountsAsColouredAfterAJump)
+{
+    NoteEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    editor.adoptDocument(reinterpret_cast<void *>(
+        editor.SendScintilla(Sci::SCI_CREATEDOCUMENT, 0UL, static_cast<long>(Sci::SC_DOCUMENTOPTION_STYLES_NONE))));
+    std::string text;
+    while (text.size() < std::size_t(1024) * 1024)
+        text += "begin x := 42; end;\n";
+    editor.SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.c_str());
+
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    editor.viewport()->repaint();
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return editor.SendScintilla(Sci::SCI_GETENDSTYLED) >= static_cast<long>(text.size()); }, 5000))
+        << "styled up to " << editor.SendScintilla(Sci::SCI_GETENDSTYLED) << " of " << text.size();
+}
+
+} // namespace
+
+namespace {
+
+// A paint colours only a slice of what it asks for; the editor must still colour the rest, also when it
+// believed the paint could colour everything up to the lines shown (a jump a few hundred kilobytes down).
+TEST(PascalLexerIdle, AShortJumpIsColouredUpToTheLinesShown)
+{
+    NoteEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    std::string text = "{ a comment that never closes\n";
+    while (text.size() < std::size_t(400) * 1024)
+        text += "begin x := 42; end;\n";
+    const std::size_t lastLine = text.size();
+    text += "last 42\n";
+    editor.SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.c_str());
+
+    editor.SendScintilla(Sci::SCI_GOTOPOS, lastLine);
+    editor.viewport()->repaint();
+    ASSERT_LT(editor.SendScintilla(Sci::SCI_GETENDSTYLED), static_cast<long>(lastLine)) << "one paint coloured it all";
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return editor.SendScintilla(Sci::SCI_GETSTYLEAT, lastLine + 5) == pascal::Comment; }, 5000))
+        << "styled up to " << editor.SendScintilla(Sci::SCI_GETENDSTYLED) << " of " << text.size();
 }
 
 } // namespace

@@ -21,6 +21,13 @@ protected:
         QObject::connect(&editor, &ui::NoteEditor::mouseReleased, &session, &ui::NoteSession::autosave);
     }
 
+    // Turns the event loop, as the window's loop turns after a key, until the session's writes have ended and
+    // their outcome (the note's new identity, a failure's message) is taken.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !session.isWriting(); }, 10000)) << "a write never ended";
+    }
+
     QTemporaryDir dir;
     ui::NoteEditor editor;
     ui::NoteSession session{editor};

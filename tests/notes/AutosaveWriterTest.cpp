@@ -158,6 +158,27 @@ TEST(AutosaveWriter, AnEditAfterTheWholeTextIsStagedIsLeftForTheNextWrite)
     EXPECT_EQ(readBytes(path), ByteOrderMark + "late abcdefgh");
 }
 
+// A small note's write copies the text, from every run it is kept in, when it starts: edits from then on, even
+// before the worker has run, are for the next write.
+TEST(AutosaveWriter, ACopiedWriteHoldsTheTextAsItWasWhenItStarted)
+{
+    NoteFolder folder;
+    const QString path = folder.writeFile("a.txt", "old");
+    AutosaveWriter writer;
+    EditedText text(EditedOriginal);
+    text.tell(writer);
+    writer.startCopy(text, path, LineBreak::Dos, FileIdentity::of(path));
+    EXPECT_FALSE(writer.isStaging());
+
+    text.replace(0, text.length(), "late");
+    const AutosaveWriter::Outcome outcome = writer.wait();
+
+    ASSERT_TRUE(outcome.written.ok()) << outcome.written.error().toStdString();
+    EXPECT_TRUE(sameBytes(noteBytes(EditedOriginal, LineBreak::Dos), readBytes(path)));
+    EXPECT_EQ(*outcome.written, FileIdentity::of(path));
+    EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
+}
+
 // A write of EditedOriginal over a note, started with 4-byte stages and the given staging limit, its text
 // telling the writer of every edit.
 struct StartedWrite {

@@ -2,8 +2,11 @@
 
 #include "ui/look/Pictures.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QApplication>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,14 +39,13 @@ TEST_P(ReadAloud, ControlHasItsChineseName)
     EXPECT_EQ(accessibleName(find<QWidget>(GetParam().objectName)), GetParam().accessibleName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, ReadAloud,
-    ::testing::Values(NamedControl{"SearchBox", "ComboBox1", QStringLiteral("查询框")},
-                      NamedControl{"Tree", "TreeView1", QStringLiteral("目录树")},
-                      NamedControl{"Editor", "SynMemo1", QStringLiteral("笔记编辑区")},
-                      NamedControl{"ToolBar", "ToolBar1", QStringLiteral("工具栏")},
-                      NamedControl{"StatusBar", "StatusBar1", QStringLiteral("状态栏")}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Window, ReadAloud,
+                         ::testing::Values(NamedControl{"SearchBox", "ComboBox1", QStringLiteral("查询框")},
+                                           NamedControl{"Tree", "TreeView1", QStringLiteral("目录树")},
+                                           NamedControl{"Editor", "SynMemo1", QStringLiteral("笔记编辑区")},
+                                           NamedControl{"ToolBar", "ToolBar1", QStringLiteral("工具栏")},
+                                           NamedControl{"StatusBar", "StatusBar1", QStringLiteral("状态栏")}),
+                         testsupport::RowName());
 
 class ReadAloudWindow : public WindowTest {
 protected:
@@ -88,11 +90,34 @@ TEST_F(ReadAloudWindow, ToolBarHoldsNoUnnamedControl)
     for (int i = 0; i < bar->childCount(); ++i) {
         QAccessibleInterface *control = bar->child(i);
         if (control && control->role() != QAccessible::Separator && control->text(QAccessible::Name).isEmpty())
-            unnamed << QString::fromLatin1(control->object()->metaObject()->className()) + u' ' +
-                           control->object()->objectName();
+            unnamed << QString::fromLatin1(control->object()->metaObject()->className()) + u' '
+                           + control->object()->objectName();
     }
     EXPECT_EQ(unnamed, QStringList());
     EXPECT_GE(bar->childCount(), 7);
+}
+
+// With the find bar (replace row included) and the full-text panel open, no button anywhere in the window is
+// read as a button of nothing: the fields' clear buttons too.
+TEST_F(ReadAloudWindow, NoButtonInTheWindowIsUnnamed)
+{
+    editor()->setFocus();
+    QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    // A field's clear button shows once the field holds text.
+    const QList<QLineEdit *> fields = m_form->findChildren<QLineEdit *>();
+    for (QLineEdit *field : fields) {
+        if (field->isVisibleTo(m_form.get()))
+            QTest::keyClicks(field, QStringLiteral("x"));
+    }
+    QStringList unnamed;
+    for (QAbstractButton *button : m_form->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(m_form.get()) && accessibleName(button).isEmpty())
+            unnamed << QString::fromLatin1(button->metaObject()->className()) + QStringLiteral(" in ")
+                           + button->parentWidget()->accessibleName();
+    }
+    EXPECT_EQ(unnamed, QStringList());
+    EXPECT_GE(fields.size(), 3) << "the find, replace and full-text fields";
 }
 
 // A screen reader cannot see the pictures: each row says whether it is a folder or a note, by the node's

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "support/Eventually.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,7 +64,7 @@ TEST_F(FindInNote, ReplaceAllSavesTheNote)
 
     EXPECT_EQ(editor()->text(), "dog one\ndog two\n");
     EXPECT_EQ(status(0), "已替换 2 处");
-    EXPECT_EQ(readFile(QStringLiteral("a.txt")), ByteOrderMark + "dog one\r\ndog two\r\n");
+    EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("a.txt")), ByteOrderMark + "dog one\r\ndog two\r\n");
 }
 
 TEST_F(FindInNote, ZoomKeysTypeNothing)

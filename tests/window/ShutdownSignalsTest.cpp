@@ -1,10 +1,14 @@
 #include "WindowFixture.h"
 
+#include "notes/AtomicReplace.h"
 #include "ui/window/ShutdownSignals.h"
+
+#include "support/Eventually.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWindow>
@@ -176,14 +180,38 @@ TEST_F(ShutdownSignals, KeepsTheWriteInFlightAndTheKeysAfterIt)
     EXPECT_TRUE(written == Mark + "one two" + body) << written.left(40).toStdString();
 }
 
+// A busy disk holds the write of a small note when the signal comes: the end waits for that write and for the
+// one the keys typed meanwhile fold into.
+TEST_F(ShutdownSignals, WaitsForTheWriteADiskHoldsAndForTheKeysAfterIt)
+{
+    openNote(QStringLiteral("a.txt"), Mark + "alpha");
+    QSemaphore held, go;
+    notes::AtomicReplace::setBeforeRenameHookForTesting([&](const QByteArray &) {
+        held.release();
+        EXPECT_TRUE(go.tryAcquire(1, 5000)) << "a write was held for good";
+    });
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    ASSERT_TRUE(held.tryAcquire(1, 5000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("yz"));
+
+    raiseSoon(SIGTERM);
+    EXPECT_EQ(runEventLoop(), 0);
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "alpha") << "still held when the loop ended";
+    go.release(2);
+    endProgram();
+    notes::AtomicReplace::setBeforeRenameHookForTesting({});
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), Mark + "xyzalpha");
+    EXPECT_EQ(held.available(), 1) << "one more write for the keys after the held one";
+}
+
 // A box waiting for an answer must not keep the program alive after a logout.
 TEST_F(ShutdownSignals, EndsTheLoopAlsoWhileAModalBoxIsOpen)
 {
     openNote(QStringLiteral("a.txt"), Mark + "alpha");
     bool boxEnded = false;
     QTimer::singleShot(0, m_form.get(), [&] {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Quillmere"), QStringLiteral("?"),
-                        QMessageBox::Ok, m_form.get());
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Quillmere"), QStringLiteral("?"), QMessageBox::Ok,
+                        m_form.get());
         raiseSoon(SIGTERM, 50);
         box.exec();
         boxEnded = true;
@@ -222,7 +250,7 @@ TEST_F(ShutdownSignals, SaveRefusedWhileRunningStillShowsTheBox)
     writeFile(QStringLiteral("a.txt"), Mark + "changed elsewhere");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
 
-    ASSERT_EQ(m_log.size(), 1);
+    ASSERT_EVENTUALLY_TRUE(m_log.size() == 1);
     EXPECT_TRUE(m_log.front().startsWith(QStringLiteral("error "))) << m_log.front().toStdString();
     EXPECT_EQ(conflictCopies().size(), 1);
 }

@@ -27,6 +27,7 @@ constexpr QStringView NextCaption = u"下一个";
 constexpr QStringView PreviousCaption = u"上一个";
 constexpr QStringView MatchCaseCaption = u"区分大小写";
 constexpr QStringView WholeWordCaption = u"全字匹配";
+constexpr QStringView ClearCaption = u"清除";
 constexpr QStringView ReplaceCaption = u"替换"; // the second row's caption and its button
 constexpr QStringView ReplaceAllCaption = u"全部替换";
 constexpr QStringView CloseCaption = u"关闭查找栏";
@@ -51,6 +52,14 @@ QHBoxLayout *rowLayout(QWidget *row)
     return layout;
 }
 
+// Qt gives a field's clear button neither a text nor a name, so a screen reader would announce a button of
+// nothing.
+void nameClearButtons(QLineEdit &field)
+{
+    for (QToolButton *button : field.findChildren<QToolButton *>())
+        button->setAccessibleName(ClearCaption.toString());
+}
+
 // A row's caption and its field, whose keys go through keyFilter first.
 QLineEdit *labelledField(QHBoxLayout &layout, QStringView caption, QStringView objectName, QObject *keyFilter)
 {
@@ -59,6 +68,7 @@ QLineEdit *labelledField(QHBoxLayout &layout, QStringView caption, QStringView o
     made->setObjectName(objectName.toString());
     made->setAccessibleName(caption.toString());
     made->setClearButtonEnabled(true);
+    nameClearButtons(*made);
     made->setMinimumWidth(FieldMinimumWidth);
     made->installEventFilter(keyFilter);
     label->setBuddy(made);
@@ -88,7 +98,8 @@ FindBar::FindBar(NoteEditor &editor, QWidget *parent)
     connect(&m_search, &NoteSearch::notFound, this, &FindBar::showNotFound);
     connect(&m_search, &NoteSearch::progress, this, &FindBar::showProgress);
     connect(&m_search, &NoteSearch::stopped, this, &FindBar::showStopped);
-    auto *escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto *escapeKey =
+        new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escapeKey, &QShortcut::activated, this, &FindBar::escape);
     m_editor.installEventFilter(this);
 }

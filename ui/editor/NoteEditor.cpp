@@ -5,12 +5,13 @@
 #include "ui/editor/PascalLexer.h"
 
 #include <QAccessible>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -34,8 +35,9 @@ constexpr qreal LineNumberPointSize = 8;
 
 QFont fixedPitchFont(qreal pointSize)
 {
-    const QString family = QFontDatabase::hasFamily(QStringLiteral("Liberation Mono")) ? QStringLiteral("Liberation Mono")
-                                                                                        : QStringLiteral("Monospace");
+    const QString family = QFontDatabase::hasFamily(QStringLiteral("Liberation Mono"))
+                               ? QStringLiteral("Liberation Mono")
+                               : QStringLiteral("Monospace");
     QFont font(family);
     font.setPointSizeF(pointSize);
     font.setStyleHint(QFont::Monospace);
@@ -124,11 +126,16 @@ void NoteEditor::applyViewSettings()
     setEdgeColumn(EdgeColumn);
     setEdgeColor(QColor(0xC0, 0xC0, 0xC0));
     setAutoIndent(true);
-    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, static_cast<unsigned long>(SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE));
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS,
+                  static_cast<unsigned long>(SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE));
     // The horizontal scroll bar follows the widest line shown, instead of a fixed 2000 pixels.
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_USEPOPUP, 0UL);
+    // Keep the layout of every line shown, the caret's line apart. At the default level the caret's line and
+    // every other line painted share one slot, so a long line was laid out again whenever a caret blink or a
+    // key repainted it after a neighbour: a second of shaping per blink on a line of a megabyte.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
     // Colouring a line needs every line above it coloured first. A jump far into a large note colours only a
     // slice at once and the rest while the program is idle, so the view never waits for the whole note.
     SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
@@ -223,8 +230,8 @@ QString NoteEditor::selectionForClipboard() const
     QByteArray bytes;
     for (const auto &[start, end] : ranges) {
         if (end > start)
-            bytes.append(reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER,
-                                                                      static_cast<unsigned long>(start), end - start)),
+            bytes.append(reinterpret_cast<const char *>(
+                             SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)),
                          end - start);
         if (rectangle)
             bytes.append('\n');
@@ -404,6 +411,13 @@ void NoteEditor::dropEvent(QDropEvent *event)
 {
     QsciScintilla::dropEvent(event);
     emit mouseReleased();
+}
+
+void NoteEditor::paintEvent(QPaintEvent *event)
+{
+    m_lexer->setPainting(true);
+    const auto painted = qScopeGuard([this] { m_lexer->setPainting(false); });
+    QsciScintilla::paintEvent(event);
 }
 
 } // namespace ui

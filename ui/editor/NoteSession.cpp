@@ -36,8 +36,7 @@ NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
     , m_editor(editor)
     , m_text(std::make_unique<EditorText>(editor))
 {
-    connect(&m_writer, &notes::AutosaveWriter::finished, this, &NoteSession::finishBackgroundWrite,
-            Qt::QueuedConnection);
+    connect(&m_writer, &notes::AutosaveWriter::finished, this, &NoteSession::finishWrite, Qt::QueuedConnection);
     connect(&m_editor, &NoteEditor::textChangesFrom, &m_writer, &notes::AutosaveWriter::textChangesFrom);
     m_stager.setInterval(0);
     connect(&m_stager, &QTimer::timeout, this, &NoteSession::stageMore);
@@ -130,18 +129,18 @@ void NoteSession::autosave()
         return;
     }
     m_dirty = false;
-    const std::size_t size = m_editor.textLength();
-    if (size < BackgroundWriteBytes)
-        writeInForeground(size);
+    m_pressesAtWrite = m_presses;
+    if (m_editor.textLength() < StagedWriteBytes)
+        writeCopy();
     else
-        writeInBackground();
+        writeStaged();
 }
 
 void NoteSession::waitForWrites()
 {
     while (m_writer.isBusy()) {
         finishStaging();
-        applyOutcome(m_writer.wait(), m_backgroundPresses);
+        applyOutcome(m_writer.wait(), m_pressesAtWrite);
         if (m_dirty)
             autosave();
     }
@@ -263,15 +262,15 @@ bool NoteSession::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
-void NoteSession::writeInForeground(std::size_t size)
+// The copy holds the text as it is now: a change from here on is for the next write.
+void NoteSession::writeCopy()
 {
+    m_writer.startCopy(*m_text, m_path, m_form, m_identity);
     m_editor.markSaved();
-    applyOutcome(notes::writeNoteIfUnchanged(m_path, m_editor.characterPointer(), size, m_form, m_identity), m_presses);
 }
 
-void NoteSession::writeInBackground()
+void NoteSession::writeStaged()
 {
-    m_backgroundPresses = m_presses;
     m_writer.start(*m_text, m_path, m_form, m_identity);
     m_stager.start();
 }
@@ -292,12 +291,12 @@ void NoteSession::finishStaging()
     m_editor.markSaved();
 }
 
-void NoteSession::finishBackgroundWrite()
+void NoteSession::finishWrite()
 {
     const std::optional<notes::AutosaveWriter::Outcome> outcome = m_writer.takeIfFinished();
     if (!outcome)
         return; // already taken by waitForWrites
-    applyOutcome(*outcome, m_backgroundPresses);
+    applyOutcome(*outcome, m_pressesAtWrite);
     if (m_dirty)
         autosave();
 }

@@ -22,11 +22,13 @@ class NoteEditor;
 //
 // Autosave writes the editor's whole text when it differs from what was last read from or written to the note
 // (Scintilla's save point, so asking costs nothing even for a huge note): a click or an arrow key leaves the
-// file alone, its time, its inode and its missing byte-order mark included. Small notes are written at once.
-// Large ones are staged into their temporary file a few MiB at a time while the event loop runs, straight from
-// the editor's buffer, and flushed and renamed on a worker thread (see notes::AutosaveWriter); the text counts
-// as saved up to what the staging took. Releases that arrive after the staging are folded into one more write
-// of the newest text when the running one ends.
+// file alone, its time, its inode and its missing byte-order mark included. Every write runs on the writer's
+// worker thread (see notes::AutosaveWriter), so a key is repainted without waiting for the disk, however busy
+// another program keeps it: a small note is copied at the release and written from the copy; a large one is
+// staged into its temporary file a few MiB at a time while the event loop runs, straight from the editor's
+// buffer. The text counts as saved up to what the copy or the staging took. Releases that arrive while a
+// write is on its way are folded into one more write of the newest text when the running one ends; its
+// outcome (a failure's box, a conflict copy, what the note looks like now) is taken on the UI thread.
 //
 // The library is shared with sync tools and other editors, so the open note follows the disk: while the
 // editor holds nothing unwritten, a note that another program rewrote or replaced is read again (one undo
@@ -80,6 +82,8 @@ public:
     void autosave();
     // Blocks until no write is in flight and the newest text has been written.
     void waitForWrites();
+    // A write is on its way: its outcome is taken once the event loop runs, or by waitForWrites().
+    bool isWriting() const { return m_writer.isBusy(); }
     // When the program ends: also writes a change that no release has saved yet (a key still held down when
     // the window closes, or when a signal ends the program, or a write that failed), then waits for every write.
     void finishWrites();
@@ -97,8 +101,8 @@ public:
     bool showsGb18030Note() const { return m_readFailed && m_gb18030Shown; }
     notes::LineBreak lineBreak() const { return m_form; }
 
-    // Large notes are written off the UI thread from this size on.
-    static constexpr std::size_t BackgroundWriteBytes = std::size_t(1024) * 1024;
+    // Notes of this size and larger are staged from the editor's buffer rather than copied for their write.
+    static constexpr std::size_t StagedWriteBytes = std::size_t(1024) * 1024;
 
 signals:
     // openNode() has made path currentPath() and is about to read it.
@@ -121,11 +125,11 @@ private:
     void reloadNote();
     void showRemoved(const notes::FileIdentity &now);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void writeInForeground(std::size_t size);
-    void writeInBackground();
+    void writeCopy();
+    void writeStaged();
     void stageMore();
     void finishStaging();
-    void finishBackgroundWrite();
+    void finishWrite();
     void applyOutcome(const notes::GuardedWrite &outcome, quint64 pressAtStart);
     struct KeptText {
         QString message; // for the error box
@@ -149,9 +153,9 @@ private:
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;
     QString m_libraryRoot;
-    quint64 m_presses = 0;           // key and mouse presses that reached the editor
-    quint64 m_backgroundPresses = 0; // m_presses when the running background write started
-    QString m_lastFailure;           // the message of the last failed write, until a write succeeds
+    quint64 m_presses = 0;        // key and mouse presses that reached the editor
+    quint64 m_pressesAtWrite = 0; // m_presses when the running write started
+    QString m_lastFailure;        // the message of the last failed write, until a write succeeds
     quint64 m_lastFailurePresses = 0;
 };
 

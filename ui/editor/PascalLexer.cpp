@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <cstring>
+
 namespace ui {
 
 namespace {
@@ -19,14 +21,64 @@ constexpr std::size_t StyleChunk = std::size_t(256) * 1024;
 
 constexpr int LastStyle = pascal::Directive;
 
-bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+// While a jump has left the colouring behind, every paint asks for as much as the editor guesses it can
+// colour in 20 ms, so a key typed then paid that on top of its own cost. A paint's request is coloured only up
+// to the end of the line that crosses this many bytes (about a millisecond); the editor colours the rest in
+// its idle slices, as it already does after a jump. Idle slices keep their size: each slice coloured above the
+// view repaints the view, so smaller slices would cost far more in paints than they save.
+constexpr int MostBytesPerRequest = 128 * 1024;
+
+// The end of the line from pos on: the editor keeps LF breaks, so a CR is looked for only before the next LF.
+std::size_t lineEndFrom(const char *text, std::size_t pos, std::size_t size)
+{
+    const auto *lineFeed = static_cast<const char *>(std::memchr(text + pos, '\n', size - pos));
+    const std::size_t end = lineFeed ? static_cast<std::size_t>(lineFeed - text) : size;
+    const auto *carriageReturn = static_cast<const char *>(std::memchr(text + pos, '\r', end - pos));
+    return carriageReturn ? static_cast<std::size_t>(carriageReturn - text) : end;
+}
+
+// Scintilla compares and stores a byte array's styles through one call per byte, but a run of one style in
+// a tight loop; most of a note is long runs of the default style, so those go in as runs.
+constexpr std::size_t ShortestRunHandedAlone = 256;
+
+void handStyles(QsciScintilla &sci, const char *styles, std::size_t size)
+{
+    std::size_t mixedFrom = 0;
+    std::size_t pos = 0;
+    while (pos < size) {
+        std::size_t runEnd = pos + 1;
+        while (runEnd < size && styles[runEnd] == styles[pos])
+            ++runEnd;
+        if (runEnd - pos >= ShortestRunHandedAlone) {
+            if (pos > mixedFrom)
+                sci.SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(pos - mixedFrom),
+                                  styles + mixedFrom);
+            sci.SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(runEnd - pos),
+                              static_cast<long>(styles[pos]));
+            mixedFrom = runEnd;
+        }
+        pos = runEnd;
+    }
+    if (size > mixedFrom)
+        sci.SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(size - mixedFrom), styles + mixedFrom);
+}
+
+// Where a request for [start, end) stops: whole lines only, at least one, so a long line is never cut.
+int colouringStop(const QsciScintilla &sci, int start, int end)
+{
+    if (end - start <= MostBytesPerRequest)
+        return end;
+    const long line =
+        sci.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start) + MostBytesPerRequest);
+    const long nextLineStart = sci.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+    return nextLineStart > start && nextLineStart < end ? static_cast<int>(nextLineStart) : end;
+}
 
 } // namespace
 
 PascalLexer::PascalLexer(QObject *parent)
     : QsciLexerCustom(parent)
-{
-}
+{}
 
 void PascalLexer::setBaseFont(const QFont &font)
 {
@@ -92,21 +144,26 @@ QFont PascalLexer::defaultFont(int style) const
 }
 
 // Each line's state comes from the line before, so the first jump to the end of a large note colours it from
-// the top (about 1.3 s of processor time for 100 MB); the editor does that in slices while idle.
+// the top (about half a second of processor time for 100 MB); the editor does that in slices while idle.
 void PascalLexer::styleText(int start, int end)
 {
     QsciScintilla *sci = editor();
     if (!sci || end <= start)
         return;
-    // A note loaded without style bytes has nothing to colour.
-    if (sci->SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE)
+    // A note loaded without style bytes has nothing to colour, but the editor must still learn that the range
+    // is done: it asks again for every range not marked styled, and while idle it would ask for ever.
+    if (sci->SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE) {
+        sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(end));
         return;
+    }
 
+    if (m_painting)
+        end = colouringStop(*sci, start, end);
     const int firstLine = static_cast<int>(sci->SendScintilla(Sci::SCI_LINEFROMPOSITION, start));
     const int state = firstLine > 0 ? static_cast<int>(sci->SendScintilla(Sci::SCI_GETLINESTATE, firstLine - 1)) : 0;
     // The range pointer reads the editor's own buffer in place: no copy of the text being styled.
-    const auto *text = reinterpret_cast<const char *>(
-        sci->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
+    const auto *text = reinterpret_cast<const char *>(sci->SendScintilla(
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
     if (!text)
         return;
     sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(start));
@@ -124,9 +181,7 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
     std::size_t pos = 0;
     const auto size = static_cast<std::size_t>(length);
     while (pos < size) {
-        std::size_t lineEnd = pos;
-        while (lineEnd < size && !isLineBreak(text[lineEnd]))
-            ++lineEnd;
+        const std::size_t lineEnd = lineEndFrom(text, pos, size);
         std::size_t next = lineEnd;
         if (next < size)
             next += (text[next] == '\r' && next + 1 < size && text[next + 1] == '\n') ? 2 : 1;
@@ -143,12 +198,12 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
         }
         pos = next;
         if (used >= StyleChunk) {
-            sci->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(used), m_styles.data());
+            handStyles(*sci, m_styles.data(), used);
             used = 0;
         }
     }
     if (used > 0)
-        sci->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(used), m_styles.data());
+        handStyles(*sci, m_styles.data(), used);
 }
 
 } // namespace ui

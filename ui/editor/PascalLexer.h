@@ -31,10 +31,15 @@ public:
     QFont defaultFont(int style) const override;
     void styleText(int start, int end) override;
 
+    // While the editor paints, a request colours only a slice of what it asks for and leaves the rest to idle
+    // time, so a paint (a key's, a caret blink's) never pays for colouring far above what it shows.
+    void setPainting(bool painting) { m_painting = painting; }
+
 private:
     void styleLines(const char *text, int length, int firstLine, int state);
 
     QFont m_baseFont;
+    bool m_painting = false;
     std::vector<char> m_styles; // reused between requests: styling runs on every repaint after an edit
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -13,96 +14,20 @@ namespace {
 // Reserved words of Object Pascal, plus the method and calling-convention directives that Pascal editors
 // traditionally colour with them. Words that are directives only inside property declarations (read, write,
 // index, name, default...) are left out: they are far more often ordinary identifiers. Lower case.
+// clang-format off
 constexpr auto ReservedWordList = std::to_array<std::string_view>({
-    "absolute",
-    "abstract",
-    "and",
-    "array",
-    "as",
-    "asm",
-    "assembler",
-    "begin",
-    "case",
-    "cdecl",
-    "class",
-    "const",
-    "constructor",
-    "destructor",
-    "dispinterface",
-    "div",
-    "do",
-    "downto",
-    "dynamic",
-    "else",
-    "end",
-    "except",
-    "export",
-    "exports",
-    "external",
-    "far",
-    "file",
-    "finalization",
-    "finally",
-    "for",
-    "forward",
-    "function",
-    "goto",
-    "if",
-    "implementation",
-    "in",
-    "inherited",
-    "initialization",
-    "inline",
-    "interface",
-    "is",
-    "label",
-    "library",
-    "mod",
-    "near",
-    "nil",
-    "not",
-    "object",
-    "of",
-    "on",
-    "or",
-    "out",
-    "overload",
-    "override",
-    "packed",
-    "pascal",
-    "private",
-    "procedure",
-    "program",
-    "property",
-    "protected",
-    "public",
-    "published",
-    "raise",
-    "record",
-    "register",
-    "reintroduce",
-    "repeat",
-    "resourcestring",
-    "safecall",
-    "set",
-    "shl",
-    "shr",
-    "stdcall",
-    "string",
-    "then",
-    "threadvar",
-    "to",
-    "try",
-    "type",
-    "unit",
-    "until",
-    "uses",
-    "var",
-    "virtual",
-    "while",
-    "with",
-    "xor",
+    "absolute", "abstract", "and", "array", "as", "asm", "assembler", "begin", "case", "cdecl",
+    "class", "const", "constructor", "destructor", "dispinterface", "div", "do", "downto", "dynamic",
+    "else", "end", "except", "export", "exports", "external", "far", "file", "finalization",
+    "finally", "for", "forward", "function", "goto", "if", "implementation", "in", "inherited",
+    "initialization", "inline", "interface", "is", "label", "library", "mod", "near", "nil", "not",
+    "object", "of", "on", "or", "out", "overload", "override", "packed", "pascal", "private",
+    "procedure", "program", "property", "protected", "public", "published", "raise", "record",
+    "register", "reintroduce", "repeat", "resourcestring", "safecall", "set", "shl", "shr",
+    "stdcall", "string", "then", "threadvar", "to", "try", "type", "unit", "until", "uses", "var",
+    "virtual", "while", "with", "xor",
 });
+// clang-format on
 constexpr std::size_t LongestReservedWord = 14;
 
 // Reserved words bucketed by length and first and last letter: a lookup, made for every identifier of the
@@ -111,12 +36,18 @@ class ReservedWords {
 public:
     ReservedWords()
     {
-        for (const std::string_view word : ReservedWordList)
+        for (const std::string_view word : ReservedWordList) {
             m_buckets[bucketOf(word)].push_back(word);
+            m_pairs.set(pairOf(word));
+        }
     }
 
     bool contains(std::string_view lowerWord) const
     {
+        // Most words of a note are no reserved word: their first two letters already tell.
+        if (lowerWord.size() < 2 || !isLowerLetter(lowerWord[0]) || !isLowerLetter(lowerWord[1])
+            || !m_pairs.test(pairOf(lowerWord)))
+            return false;
         const auto &bucket = m_buckets[bucketOf(lowerWord)];
         return std::find(bucket.begin(), bucket.end(), lowerWord) != bucket.end();
     }
@@ -129,29 +60,74 @@ private:
         return (word.size() * 31 + std::size_t{first} * 7 + last) % Buckets;
     }
 
+    static bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+    static std::size_t pairOf(std::string_view word)
+    {
+        return std::size_t(word[0] - 'a') * 26 + std::size_t(word[1] - 'a');
+    }
+
     static constexpr std::size_t Buckets = 256;
     std::array<std::vector<std::string_view>, Buckets> m_buckets;
+    std::bitset<std::size_t(26) * 26> m_pairs; // the first two letters of every reserved word
 };
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(unsigned char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(unsigned char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 // Bytes of multi-byte UTF-8 characters count as identifier characters, as Unicode letters do in Delphi.
-bool isIdentifierStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
-bool isIdentifierChar(unsigned char c) { return isIdentifierStart(c) || isDigit(c); }
+constexpr bool isIdentifierStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+bool isIdentifierChar(unsigned char c)
+{
+    return isIdentifierStart(c) || isDigit(c);
+}
+// A byte that starts no token and stays default: spaces, most punctuation, control characters.
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 256; ++c)
+        plain[std::size_t(c)] =
+            !isIdentifierStart(static_cast<unsigned char>(c)) && !isDigit(static_cast<unsigned char>(c));
+    for (const unsigned char c : std::string_view("{(/'$#&"))
+        plain[c] = false;
+    return plain;
+}();
+bool isPlain(unsigned char c)
+{
+    return PlainBytes[c];
+}
+bool isAsciiLetter(unsigned char c)
+{
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
 
 // One pass over a line: `pos` walks the text, every token paints its bytes, `state` carries what is open.
 class LineScanner {
 public:
     LineScanner(const char *text, std::size_t size, char *styles)
-        : m_text(reinterpret_cast<const unsigned char *>(text)), m_size(size), m_styles(styles)
-    {
-    }
+        : m_text(reinterpret_cast<const unsigned char *>(text))
+        , m_size(size)
+        , m_styles(styles)
+    {}
 
+    // Most of a note is plain text: the line starts out all default, and only tokens of another style paint.
     LineState run(LineState state)
     {
+        std::memset(m_styles, Default, m_size);
         state = finishOpenBlock(state);
-        while (m_pos < m_size && state == LineState::Normal)
+        while (state == LineState::Normal) {
+            while (m_pos < m_size && isPlain(m_text[m_pos]))
+                ++m_pos;
+            if (m_pos == m_size)
+                break;
             state = scanToken();
+        }
         return state;
     }
 
@@ -160,7 +136,8 @@ private:
 
     void paint(std::size_t end, char style)
     {
-        std::memset(m_styles + m_pos, style, end - m_pos);
+        if (style != Default)
+            std::memset(m_styles + m_pos, style, end - m_pos);
         m_pos = end;
     }
 
@@ -283,10 +260,16 @@ private:
         paint(pos, Default);
     }
 
+    // Reserved words are all ASCII letters, so a word with a digit, "_" or a multi-byte character (CJK text
+    // is most of a Chinese note's words) is an identifier without a lookup.
     void scanWord()
     {
-        const std::size_t end = skipWhile(m_pos, isIdentifierChar);
-        const bool reserved = isReservedWord(reinterpret_cast<const char *>(m_text) + m_pos, end - m_pos);
+        std::size_t end = m_pos;
+        bool lettersOnly = true;
+        for (; end < m_size && isIdentifierChar(m_text[end]); ++end)
+            lettersOnly = lettersOnly && isAsciiLetter(m_text[end]);
+        const bool reserved =
+            lettersOnly && isReservedWord(reinterpret_cast<const char *>(m_text) + m_pos, end - m_pos);
         paint(end, reserved ? Keyword : Default);
     }
 

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -22,6 +23,7 @@ constexpr QStringView UnreadableText = u",%1 篇笔记无法读取";
 constexpr QStringView ShownText = u",显示前 %1 处";
 constexpr QStringView QueryName = u"全文查询框";
 constexpr QStringView ResultsName = u"查询结果";
+constexpr QStringView ClearCaption = u"清除";
 // The share of the window's height the panel takes when it first appears: the notes stay the main view.
 constexpr int WindowHeightShare = 3;
 
@@ -53,6 +55,10 @@ void FullTextPanel::setupWidgets()
     m_query = new QLineEdit;
     m_query->setObjectName(QStringLiteral("FullTextQuery"));
     m_query->setClearButtonEnabled(true);
+    // Qt gives the field's clear button neither a text nor a name, so a screen reader would announce a button
+    // of nothing.
+    for (QToolButton *button : m_query->findChildren<QToolButton *>())
+        button->setAccessibleName(ClearCaption.toString());
     m_query->setAccessibleName(QueryName.toString());
     m_query->installEventFilter(this);
 

@@ -5,6 +5,7 @@
 #include "library/LibraryScan.h"
 #include "library/TreeSearch.h"
 #include "ui/editor/FindBar.h"
+#include "ui/editor/GlyphWarm.h"
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
 #include "ui/editor/PascalLexer.h"
@@ -283,6 +284,8 @@ void TForm1::setupEditorPane()
     SynPasSyn1->setObjectName(QStringLiteral("SynPasSyn1"));
     SynMemo1->setContextMenuPolicy(Qt::CustomContextMenu);
     m_session = std::make_unique<NoteSession>(*SynMemo1);
+    // Chinese glyphs drawn ahead while idle: the first note clicked opens as fast as any later one.
+    afterFirstPaint(*this, [this] { warmChineseGlyphs(*SynMemo1); });
 
     ScrollBox2 = new QFrame;
     ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
