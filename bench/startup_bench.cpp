@@ -1,6 +1,6 @@
 // Start-up to the first painted window, as a separate process each time: the window over an empty library
-// and over the 100,000-note library, beside a minimal Qt window program (one line of text) started the same
-// way.
+// and over the 100,000-note library, and the window over that library until its whole tree is listed, each
+// beside a minimal Qt window program (one line of text) started the same way.
 #include "app/StartUp.h"
 #include "bench/data/Baselines.h"
 #include "bench/data/BenchData.h"
@@ -43,6 +43,18 @@ public:
     }
 };
 
+// Ends the process as soon as the window holds the whole library, checked every millisecond.
+void exitWhenListed(const ui::TForm1 &form)
+{
+    auto *check = new QTimer(qApp);
+    check->setInterval(1);
+    QObject::connect(check, &QTimer::timeout, [&form] {
+        if (form.libraryListed())
+            std::_Exit(0);
+    });
+    check->start();
+}
+
 int runChild(const std::string &what)
 {
     int argc = 1;
@@ -61,11 +73,14 @@ int runChild(const std::string &what)
     }
     prepareApplication(app);
     ui::FormServices services;
-    const QString root = what == "library" ? bench::benchLibraryRoot()
-                                           : bench::benchDataFolder() + QStringLiteral("/empty/Data/");
+    const QString root =
+        what == "empty" ? bench::benchDataFolder() + QStringLiteral("/empty/Data/") : bench::benchLibraryRoot();
     services.dataRoot = [root] { return root; };
     ui::TForm1 form(services);
-    form.installEventFilter(&firstPaint);
+    if (what == "listed")
+        exitWhenListed(form);
+    else
+        form.installEventFilter(&firstPaint);
     form.show();
     return app.exec();
 }
@@ -97,9 +112,12 @@ void runStartUps(benchmark::State &state, const std::string &what)
     state.counters["peak_MiB"] = double(peak) / 1024.0;
 }
 
+// 0: the empty library, 1: the 100,000-note library, both to the first paint; 2: that library until the
+// window holds its whole tree.
 void BM_StartUp(benchmark::State &state)
 {
-    runStartUps(state, state.range(0) == 0 ? "empty" : "library");
+    static const char *const modes[] = {"empty", "library", "listed"};
+    runStartUps(state, modes[state.range(0)]);
 }
 
 void BM_StartUp_Baseline(benchmark::State &state)
@@ -107,8 +125,8 @@ void BM_StartUp_Baseline(benchmark::State &state)
     runStartUps(state, "minimal");
 }
 
-BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_StartUp_Baseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartUp)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartUp_Baseline)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
