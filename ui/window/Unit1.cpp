@@ -103,14 +103,16 @@ TForm1::TForm1(FormServices services, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setupToolBar();
+    // The panes are built inside the splitter, each widget made where it stays: moving a finished pane into
+    // the window would have the style sheet go over all its widgets once more.
+    setupSplitter();
     setupTreePane();
     setupEditorPane();
-    setupStatusBar();
     setupLayout();
+    setupStatusBar();
     setupMenus();
     setupKeys();
     wireEvents();
-    setupFullTextPanel();
     FormCreate();
 }
 
@@ -124,13 +126,24 @@ void TForm1::FormCreate()
     setWindowTitle(ProductName.toString() + Edit_SoftVer->text());
     m_dataRoot = m_services.dataRoot();
     m_session->setLibraryRoot(m_dataRoot);
-    m_treeWatcher = new TreeWatcher(
-        *m_model, [this] { return m_dataRoot; }, this);
     showTreeTop();
     setItemCommandsToStartState();
+    afterFirstPaint(*this, [this] { setupAfterFirstPaint(); });
 
     keepOnScreen(*this, QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
     ComboBox1->setFocus();
+}
+
+// What the first sight of the window does without, made just after its first paint: the find bar (hidden
+// until Ctrl+F), the full-text panel (hidden until Ctrl+Shift+F), the rest of the library, and the watches
+// over the library's folders, taken once over the whole tree.
+void TForm1::setupAfterFirstPaint()
+{
+    setupFindBar();
+    setupFullTextPanel();
+    ensureWholeLibraryListed();
+    m_treeWatcher = new TreeWatcher(
+        *m_model, [this] { return m_dataRoot; }, this);
 }
 
 QMenu *TForm1::createPopupMenu()
@@ -237,14 +250,23 @@ void TForm1::setupKeys()
 
 void TForm1::setupTreePane()
 {
-    ComboBox1 = new SearchBox;
+    ScrollBox1 = new QScrollArea(Splitter1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(true);
+    // The pane is no stop of its own in the Tab cycle, and the splitter may make it as narrow as it likes.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
+    ScrollBox1->setMinimumWidth(1);
+    auto *content = new QWidget(ScrollBox1->viewport());
+    content->setMinimumSize(ScrollRange, ScrollRange);
+
+    ComboBox1 = new SearchBox(content);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setFixedHeight(24);
     ComboBox1->setFont(withPointSize(ComboBox1->font(), 10));
     ComboBox1->setEditText(SearchPlaceholder);
     ComboBox1->setAccessibleName(QStringLiteral("查询框"));
 
-    TreeView1 = new LibraryTreeView;
+    TreeView1 = new LibraryTreeView(content);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setFont(withPointSize(TreeView1->font(), 12));
     TreeView1->setIndentation(TreeIndent);
@@ -252,31 +274,25 @@ void TForm1::setupTreePane()
     m_model = new LibraryModel(this);
     TreeView1->setModel(m_model);
 
-    Edit_SoftVer = new QLineEdit(QStringLiteral(QUILLMERE_VERSION));
+    Edit_SoftVer = new QLineEdit(QStringLiteral(QUILLMERE_VERSION), content);
     Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
     Edit_SoftVer->setVisible(false);
 
-    auto *content = new QWidget;
-    content->setMinimumSize(ScrollRange, ScrollRange);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(ComboBox1);
     column->addWidget(TreeView1, 1);
     column->addWidget(Edit_SoftVer);
-
-    ScrollBox1 = new QScrollArea;
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setWidget(content);
-    // The pane is no stop of its own in the Tab cycle, and the splitter may make it as narrow as it likes.
-    ScrollBox1->setFocusPolicy(Qt::NoFocus);
-    ScrollBox1->setMinimumWidth(1);
 }
 
 void TForm1::setupEditorPane()
 {
-    SynMemo1 = new NoteEditor;
+    ScrollBox2 = new QFrame(Splitter1);
+    ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
+    ScrollBox2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    SynMemo1 = new NoteEditor(ScrollBox2);
     SynMemo1->setObjectName(QStringLiteral("SynMemo1"));
     SynMemo1->setAccessibleName(QStringLiteral("笔记编辑区"));
     SynPasSyn1 = &SynMemo1->pascalLexer();
@@ -284,14 +300,19 @@ void TForm1::setupEditorPane()
     SynMemo1->setContextMenuPolicy(Qt::CustomContextMenu);
     m_session = std::make_unique<NoteSession>(*SynMemo1);
 
-    ScrollBox2 = new QFrame;
-    ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
-    ScrollBox2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    auto *fill = new QVBoxLayout(ScrollBox2);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(SynMemo1);
-    m_findBar = new FindBar(*SynMemo1);
-    fill->addWidget(m_findBar);
+    m_editorColumn = new QVBoxLayout(ScrollBox2);
+    m_editorColumn->setContentsMargins(0, 0, 0, 0);
+    m_editorColumn->addWidget(SynMemo1);
+}
+
+// Under the editor, hidden until Ctrl+F or Ctrl+H.
+void TForm1::setupFindBar()
+{
+    m_findBar = new FindBar(*SynMemo1, ScrollBox2);
+    m_editorColumn->addWidget(m_findBar);
+    m_findBar->installShortcuts(*this);
+    connect(m_findBar, &FindBar::message, m_statusPanels[0], &QLabel::setText);
+    connect(m_findBar, &FindBar::textReplaced, m_session.get(), &NoteSession::autosave);
 }
 
 void TForm1::setupStatusBar()
@@ -310,12 +331,17 @@ void TForm1::setupStatusBar()
     StatusBar1->addWidget(m_statusPanels[1], 1);
 }
 
-void TForm1::setupLayout()
+void TForm1::setupSplitter()
 {
-    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
     Splitter1->setOpaqueResize(false);
+    setCentralWidget(Splitter1);
+}
+
+void TForm1::setupLayout()
+{
     Splitter1->addWidget(ScrollBox1);
     Splitter1->addWidget(ScrollBox2);
     Splitter1->setCollapsible(0, true);
@@ -328,7 +354,6 @@ void TForm1::setupLayout()
         if (position > 0 && position <= CollapsedPaneWidth)
             Splitter1->setSizes({0, Splitter1->width()});
     });
-    setCentralWidget(Splitter1);
 
     setTabOrder(ComboBox1, TreeView1);
     setTabOrder(TreeView1, SynMemo1);
@@ -359,9 +384,6 @@ void TForm1::wireEvents()
                                    : change == NoteSession::DiskChange::Removed ? RemovedText.toString()
                                                                                 : failedReadHint(*m_session));
     });
-    m_findBar->installShortcuts(*this);
-    connect(m_findBar, &FindBar::message, m_statusPanels[0], &QLabel::setText);
-    connect(m_findBar, &FindBar::textReplaced, m_session.get(), &NoteSession::autosave);
 }
 
 void TForm1::setupFullTextPanel()
@@ -394,7 +416,6 @@ void TForm1::showTreeTop()
 {
     m_model->setTree(library::buildLibraryTreeTop(m_dataRoot));
     m_treeTopOnly = true;
-    afterFirstPaint(*this, [this] { ensureWholeLibraryListed(); });
 }
 
 void TForm1::ensureWholeLibraryListed()

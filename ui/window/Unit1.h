@@ -21,6 +21,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace ui {
 
@@ -114,11 +115,14 @@ private:
     void setupToolBar();
     void setupMenus();
     void setupKeys();
+    void setupSplitter();
     void setupTreePane();
     void setupEditorPane();
     void setupStatusBar();
     void setupLayout();
     void wireEvents();
+    void setupAfterFirstPaint();
+    void setupFindBar();
     void setupFullTextPanel();
 
     // LibraryView, for the commands.
@@ -160,13 +164,14 @@ private:
     LibraryTreeView *TreeView1 = nullptr;
     QLineEdit *Edit_SoftVer = nullptr;
     QFrame *ScrollBox2 = nullptr;
+    QVBoxLayout *m_editorColumn = nullptr; // in ScrollBox2: the editor, the find bar under it
     NoteEditor *SynMemo1 = nullptr;
     PascalLexer *SynPasSyn1 = nullptr;
     LibraryModel *m_model = nullptr;
-    TreeWatcher *m_treeWatcher = nullptr; // the tree follows folders other programs change
+    TreeWatcher *m_treeWatcher = nullptr; // the tree follows folders other programs change; from the first paint
     std::unique_ptr<NoteSession> m_session;
     FullTextPanel *m_fullTextPanel = nullptr;
-    FindBar *m_findBar = nullptr; // find and replace in the note, under the editor
+    FindBar *m_findBar = nullptr; // find and replace in the note, under the editor; from the first paint
 
     QMenu *N19 = nullptr, *N21 = nullptr;   // main menu headings
     QAction *N20 = nullptr, *N22 = nullptr; // main menu items
