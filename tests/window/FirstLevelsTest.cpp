@@ -3,6 +3,8 @@
 #include "ui/search/FullTextMatch.h"
 #include "ui/window/LibraryModel.h"
 
+#include <QApplication>
+
 #include <functional>
 
 namespace {
@@ -62,6 +64,27 @@ TEST_F(FirstLevels, ShownFirstAndTheRestJustAfterTheFirstPaint)
     EXPECT_TRUE(m_log.isEmpty());
 }
 
+// What the window makes only once it has been painted (the find bar, the folder watches) comes also when a
+// command listed the whole library before that paint.
+TEST_F(FirstLevels, FindBarAndWatchesComeWithTheFirstPaintAfterAnEarlyCommand)
+{
+    createWindow();
+    m_form->ToolButton1Click();
+    ASSERT_TRUE(m_form->libraryListed());
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->findChild<QWidget *>(QStringLiteral("FindBar")) != nullptr; }));
+
+    writeFile(QStringLiteral("Work/2024/Q1/later.txt"), "later");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return nodeAt(QStringLiteral("Work/2024/Q1/later.txt")).isValid(); }, 3000));
+
+    editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == editor(); }));
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(find<QWidget>("FindBar")->isVisible());
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
 // A command that needs the whole tree, run before the window was ever painted, finds the deep note.
 struct EarlyCommand {
     const char *name;
@@ -87,19 +110,18 @@ TEST_P(CommandBeforeFirstPaint, SeesTheWholeLibrary)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandBeforeFirstPaint,
-    ::testing::Values(
-        EarlyCommand{"Search",
-                     [](ui::TForm1 &form, QComboBox &box) {
-                         box.setEditText(QStringLiteral("deep"));
-                         form.ToolButton4Click();
-                     },
-                     true},
-        EarlyCommand{"ExpandAll", [](ui::TForm1 &form, QComboBox &) { form.ToolButton1Click(); }, false},
-        EarlyCommand{"FullTextResult",
-                     [](ui::TForm1 &form, QComboBox &) {
-                         form.FullTextMatchChosen({QString::fromLatin1(DeepNote), 1, 0, 4});
-                     },
-                     true}),
+    ::testing::Values(EarlyCommand{"Search",
+                                   [](ui::TForm1 &form, QComboBox &box) {
+                                       box.setEditText(QStringLiteral("deep"));
+                                       form.ToolButton4Click();
+                                   },
+                                   true},
+                      EarlyCommand{"ExpandAll", [](ui::TForm1 &form, QComboBox &) { form.ToolButton1Click(); }, false},
+                      EarlyCommand{"FullTextResult",
+                                   [](ui::TForm1 &form, QComboBox &) {
+                                       form.FullTextMatchChosen({QString::fromLatin1(DeepNote), 1, 0, 4});
+                                   },
+                                   true}),
     testsupport::RowName());
 
 } // namespace
