@@ -11,6 +11,7 @@
 #include "ui/look/Pictures.h"
 #include "ui/search/FullTextPanel.h"
 #include "ui/window/FirstPaint.h"
+#include "ui/window/KeptRows.h"
 #include "ui/window/LibraryModel.h"
 #include "ui/window/LibraryTreeView.h"
 #include "ui/window/SearchBox.h"
@@ -32,6 +33,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace ui {
 
@@ -89,6 +92,19 @@ QFont withPointSize(QFont font, int points)
     return font;
 }
 
+// For a long scan or a wait for one: lets the window repaint every ScanPaintIntervalMs, never handle input.
+library::FolderVisited paintingThrough()
+{
+    auto sincePaint = std::make_shared<QElapsedTimer>();
+    sincePaint->start();
+    return [sincePaint] {
+        if (sincePaint->elapsed() >= ScanPaintIntervalMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePaint->restart();
+        }
+    };
+}
+
 // Why the editor is read-only after the note's read failed.
 const QString &failedReadHint(const NoteSession &session)
 {
@@ -135,15 +151,12 @@ void TForm1::FormCreate()
 }
 
 // What the first sight of the window does without, made just after its first paint: the find bar (hidden
-// until Ctrl+F), the full-text panel (hidden until Ctrl+Shift+F), the rest of the library, and the watches
-// over the library's folders, taken once over the whole tree.
+// until Ctrl+F), the full-text panel (hidden until Ctrl+Shift+F) and the rest of the library.
 void TForm1::setupAfterFirstPaint()
 {
     setupFindBar();
     setupFullTextPanel();
-    ensureWholeLibraryListed();
-    m_treeWatcher = new TreeWatcher(
-        *m_model, [this] { return m_dataRoot; }, this);
+    listWholeTreeInBackground();
 }
 
 QMenu *TForm1::createPopupMenu()
@@ -410,35 +423,82 @@ QString TForm1::statusText(int panel) const
     return m_statusPanels[panel]->text();
 }
 
-// The closed tree shows only its first levels: the window shows them at once and lists the rest of the
-// library just after its first paint, as a refresh does, or as soon as a command needs the whole tree.
+// The closed tree shows only its first levels: the window shows them at once. Just after its first paint the
+// whole library is listed on a thread of its own (not before: on a busy machine that thread would slow the
+// first paint), and takes their place when it is ready; the window answers the user all the while. A
+// command that needs the whole tree gets it at once.
 void TForm1::showTreeTop()
 {
     m_model->setTree(library::buildLibraryTreeTop(m_dataRoot));
     m_treeTopOnly = true;
 }
 
+void TForm1::listWholeTreeInBackground()
+{
+    if (!m_treeTopOnly)
+        return;
+    m_wholeTree = library::startLibraryScan(m_dataRoot, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { takeWholeTree(); }, Qt::QueuedConnection);
+    });
+}
+
 void TForm1::ensureWholeLibraryListed()
 {
-    if (m_treeTopOnly && !m_rebuilding)
+    if (!m_treeTopOnly || m_rebuilding)
+        return;
+    if (!m_wholeTree.valid()) {
         rebuildTree();
+        return;
+    }
+    waitForWholeTree();
+    takeWholeTree();
+}
+
+// The scan made after the first paint, in place of the first levels, keeping what the user did with those
+// meanwhile.
+void TForm1::takeWholeTree()
+{
+    if (!m_treeTopOnly || m_rebuilding || !m_wholeTree.valid())
+        return;
+    const KeptRows kept = keepRows(*TreeView1, *m_model);
+    m_model->setTree(m_wholeTree.get());
+    m_treeTopOnly = false;
+    restoreRows(*TreeView1, *m_model, kept);
+    watchTree();
+}
+
+// A wait lets the window repaint, never handle input; the refresh refuses to start while this is set.
+void TForm1::waitForWholeTree()
+{
+    m_rebuilding = true;
+    const auto waited = qScopeGuard([this] { m_rebuilding = false; });
+    const library::FolderVisited letPaintingThrough = paintingThrough();
+    while (m_wholeTree.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        letPaintingThrough();
+}
+
+void TForm1::watchTree()
+{
+    if (!m_treeWatcher)
+        m_treeWatcher = new TreeWatcher(
+            *m_model, [this] { return m_dataRoot; }, this);
 }
 
 void TForm1::rebuildTree()
 {
+    // The refresh lists the disk afresh: the scan made after the first paint, if still running, is of no more
+    // use.
+    if (m_wholeTree.valid()) {
+        waitForWholeTree();
+        m_wholeTree = {};
+    }
     // A scan lets the window repaint, never handle input; the refresh refuses to start while this is set.
     m_rebuilding = true;
     const auto rebuilt = qScopeGuard([this] { m_rebuilding = false; });
-    QElapsedTimer sincePaint;
-    sincePaint.start();
-    const auto letPaintingThrough = [&sincePaint] {
-        if (sincePaint.elapsed() >= ScanPaintIntervalMs) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sincePaint.restart();
-        }
-    };
-    m_model->setTree(library::buildLibraryTree(m_dataRoot, letPaintingThrough));
+    m_model->setTree(library::buildLibraryTree(m_dataRoot, paintingThrough()));
     m_treeTopOnly = false;
+    watchTree();
 }
 
 void TForm1::setItemCommandsToStartState()
