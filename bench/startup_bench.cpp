@@ -1,6 +1,6 @@
 // Start-up to the first painted window, as a separate process each time: the window over an empty library
-// and over the 100,000-note library, beside a minimal Qt window program (one line of text) started the same
-// way.
+// and over the 100,000-note library, and the window over that library until its whole tree is listed and
+// until it answers the user, each beside a minimal Qt window program (one line of text) started the same way.
 #include "app/StartUp.h"
 #include "bench/data/Baselines.h"
 #include "bench/data/BenchData.h"
@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -21,7 +23,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 extern char **environ;
 
@@ -30,18 +34,62 @@ namespace {
 const char *const ChildFlag = "--startup-child=";
 std::string g_self;
 
-// Ends the process as soon as the watched window has painted once: what is timed is the start up to the first
-// sight of the window, not the teardown, nor the work a window leaves until just after its first paint. This
-// filter, installed last, sees the paint first, so its timer runs before any the window queues there.
+void exitNow()
+{
+    std::_Exit(0);
+}
+
+// Runs then as soon as the watched window has painted once; by default it ends the process: what is timed is
+// the start up to the first sight of the window, not the teardown, nor the work a window leaves until just
+// after its first paint. This filter, installed last, sees the paint first, so its timer runs before any the
+// window queues there.
 class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> then = exitNow)
+        : m_then(std::move(then))
+    {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_then)
+            QTimer::singleShot(0, qApp, std::exchange(m_then, {}));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+// Ends the process as soon as the application delivers a key press.
+class FirstKey : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
+        if (event->type() == QEvent::KeyPress)
+            exitNow();
         return QObject::eventFilter(watched, event);
     }
 };
+
+// A key pressed on window the way the window system brings one: queued, and held back while the program
+// lets only painting through.
+void pressKeyOn(QWidget &window)
+{
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window.windowHandle(), QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+}
+
+// Ends the process as soon as the window holds the whole library, checked every millisecond.
+void exitWhenListed(const ui::TForm1 &form)
+{
+    auto *check = new QTimer(qApp);
+    check->setInterval(1);
+    QObject::connect(check, &QTimer::timeout, &form, [&form] {
+        if (form.libraryListed())
+            std::_Exit(0);
+    });
+    check->start();
+}
 
 int runChild(const std::string &what)
 {
@@ -61,11 +109,20 @@ int runChild(const std::string &what)
     }
     prepareApplication(app);
     ui::FormServices services;
-    const QString root = what == "library" ? bench::benchLibraryRoot()
-                                           : bench::benchDataFolder() + QStringLiteral("/empty/Data/");
+    const QString root =
+        what == "empty" ? bench::benchDataFolder() + QStringLiteral("/empty/Data/") : bench::benchLibraryRoot();
     services.dataRoot = [root] { return root; };
     ui::TForm1 form(services);
-    form.installEventFilter(&firstPaint);
+    FirstKey firstKey;
+    FirstPaint pressKey([&form] { pressKeyOn(form); });
+    if (what == "listed") {
+        exitWhenListed(form);
+    } else if (what == "answers") {
+        app.installEventFilter(&firstKey);
+        form.installEventFilter(&pressKey);
+    } else {
+        form.installEventFilter(&firstPaint);
+    }
     form.show();
     return app.exec();
 }
@@ -97,9 +154,12 @@ void runStartUps(benchmark::State &state, const std::string &what)
     state.counters["peak_MiB"] = double(peak) / 1024.0;
 }
 
+// 0: the empty library, 1: the 100,000-note library, both to the first paint; 2: that library until the
+// window holds its whole tree; 3: until the window answers a key pressed at its first paint.
 void BM_StartUp(benchmark::State &state)
 {
-    runStartUps(state, state.range(0) == 0 ? "empty" : "library");
+    static const char *const modes[] = {"empty", "library", "listed", "answers"};
+    runStartUps(state, modes[state.range(0)]);
 }
 
 void BM_StartUp_Baseline(benchmark::State &state)
@@ -107,8 +167,8 @@ void BM_StartUp_Baseline(benchmark::State &state)
     runStartUps(state, "minimal");
 }
 
-BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_StartUp_Baseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartUp)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartUp_Baseline)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -21,6 +21,15 @@ LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFol
     return tree;
 }
 
+std::future<LibraryTree> startLibraryScan(const QString &dataRoot, std::function<void()> onDone)
+{
+    return std::async(std::launch::async, [dataRoot, onDone = std::move(onDone)] {
+        LibraryTree tree = buildLibraryTree(dataRoot);
+        onDone();
+        return tree;
+    });
+}
+
 LibraryTree buildLibraryTreeTop(const QString &dataRoot)
 {
     return buildTreeLevels(dataRoot, 2);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <string_view>
 
 namespace library {
@@ -42,6 +43,10 @@ void scanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, Incl
 // The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see Attachments.h), with no
 // query per node beyond the folder listings. A missing or unreadable library gives an empty tree.
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder = {});
+
+// buildLibraryTree(dataRoot) on a thread of its own, started at once; onDone is called on that thread when the
+// tree is ready. The future's destructor waits for the scan, so a caller that drops it never outlives it.
+std::future<LibraryTree> startLibraryScan(const QString &dataRoot, std::function<void()> onDone);
 
 // The first two levels of buildLibraryTree's tree: the top level and what each top-level folder holds, with
 // the same icons and the same expand marks on the top level; the folders of the second level come without

@@ -71,6 +71,9 @@ inline base::Result<> writeNote(const QString &path, const QByteArray &text, Lin
 struct GuardedWrite {
     base::Result<FileIdentity> written{FileIdentity{}};
     OutsideChange change = OutsideChange::None;
+    // A write that failed after its bytes took the note's name (its close or the folder's flush failed): the
+    // file that stands there now, ours, which the next write must expect. Does not exist otherwise.
+    FileIdentity replacedAnyway;
 };
 
 // writeNote, but the note must still be exactly expected (inode, device, size, modification and change time)

@@ -68,11 +68,11 @@ GuardedWrite StagedNote::commit(const FileIdentity *expected)
     const AtomicReplace::Committed committed = m_output.commit(expected);
     if (committed.change != OutsideChange::None) {
         const int reason = committed.change == OutsideChange::Removed ? ENOENT : EEXIST;
-        return {base::failure(cannotCreateFile(m_path, reason)), committed.change};
+        return {base::failure(cannotCreateFile(m_path, reason)), committed.change, {}};
     }
     if (committed.error != 0)
-        return {base::failure(cannotCreateFile(m_path, committed.error))};
-    return {committed.identity};
+        return {base::failure(cannotCreateFile(m_path, committed.error)), OutsideChange::None, committed.identity};
+    return {committed.identity, OutsideChange::None, {}};
 }
 
 } // namespace notes

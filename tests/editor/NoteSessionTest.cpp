@@ -1,5 +1,6 @@
 #include "ShownEditorTest.h"
 #include "support/Bytes.h"
+#include "support/DurableFault.h"
 #include "support/Printers.h"
 
 #include "ui/editor/NoteEditor.h"
@@ -352,6 +353,34 @@ TEST_F(NoteSessionTest, ReadOnlyNoteFailsEveryReleaseAndKeepsItsBytes)
     settle();
     EXPECT_EQ(readBytes(note), ByteOrderMark + "zlocked") << "read again, the note is written again";
 }
+
+// A write whose close or folder flush failed has put our bytes at the note's name all the same: it is
+// reported and tried again, and the next write takes them for ours, not for another program's change.
+class NoteSessionLateFailureTest : public NoteSessionTest,
+                                   public ::testing::WithParamInterface<testsupport::DurableStepRow> {};
+
+TEST_P(NoteSessionLateFailureTest, IsTriedAgainWithoutAConflictCopy)
+{
+    const QString note = noteWith("n.txt", ByteOrderMark + "text");
+    open(note);
+    {
+        const testsupport::DurableFault fault(GetParam().step, EIO);
+        typeAtEnd("x");
+        settle();
+    }
+    ASSERT_EQ(failures.count(), 1);
+
+    typeAtEnd("y");
+    settle();
+
+    EXPECT_EQ(failures.count(), 1) << qPrintable(failures.last().at(0).toString());
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "textxy", readBytes(note)));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*冲突副本*")}, QDir::Files), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, NoteSessionLateFailureTest,
+                         ::testing::Values(testsupport::DurableSteps[1], testsupport::DurableSteps[2]),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 // Another program rewrote the note: its text is kept, the editor's text goes to a conflict copy, and the editor
 // then shows their text and takes keys again (one undo brings the editor's own text back).

@@ -3,6 +3,8 @@
 #include "ui/search/FullTextMatch.h"
 #include "ui/window/LibraryModel.h"
 
+#include <QApplication>
+
 #include <functional>
 
 namespace {
@@ -11,8 +13,8 @@ using testsupport::PrintTo;
 
 constexpr const char *DeepNote = "Work/2024/Q1/deep.txt";
 
-// A library three levels deep: before its first paint the window holds only the first two levels, and the
-// rest arrives just after that paint, or earlier when a command needs it.
+// A library three levels deep: the window is made with only the first two levels, and the rest arrives when
+// the scan on its own thread that starts after the first paint ends, or at once when a command needs it.
 class FirstLevels : public WindowTest {
 protected:
     void SetUp() override
@@ -23,11 +25,10 @@ protected:
     }
 
     // The window created but not yet shown, so not painted.
-    void createWindow()
+    void createWindow(std::function<QString()> dataRoot = {})
     {
         ui::FormServices services;
-        const QString dataRoot = root();
-        services.dataRoot = [dataRoot] { return dataRoot; };
+        services.dataRoot = dataRoot ? std::move(dataRoot) : [root = root()] { return root; };
         services.dialogs = m_dialogs;
         services.shell = m_shell;
         m_form = std::make_unique<ui::TForm1>(std::move(services));
@@ -46,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(FirstLevels, ShownFirstAndTheRestJustAfterTheFirstPaint)
+TEST_F(FirstLevels, ShownFirstAndTheRestWhenListed)
 {
     createWindow();
     EXPECT_FALSE(m_form->libraryListed());
@@ -59,6 +60,69 @@ TEST_F(FirstLevels, ShownFirstAndTheRestJustAfterTheFirstPaint)
     EXPECT_EQ(rowsUnder(QString()), QStringList({"a.txt", "Work"}));
     EXPECT_EQ(rowsUnder(QStringLiteral("Work/2024")), QStringList({"Q1"}));
     EXPECT_EQ(rowsUnder(QStringLiteral("Work/2024/Q1")), QStringList({"deep.txt"}));
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
+// What the user does with the first levels before the rest arrives stays: the open folder, the current and
+// selected note, the note in the editor.
+TEST_F(FirstLevels, WhatTheUserDidWithTheFirstLevelsStaysWhenTheRestArrives)
+{
+    createWindow();
+    tree()->expand(nodeAt(QStringLiteral("Work")));
+    tree()->setCurrentIndex(nodeAt(QStringLiteral("Work/plan.txt")));
+    m_form->TreeView1Click();
+    ASSERT_FALSE(m_form->libraryListed()) << "the rest must arrive after the user's steps";
+    m_form->show();
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->libraryListed(); }));
+    EXPECT_TRUE(tree()->isExpanded(nodeAt(QStringLiteral("Work"))));
+    EXPECT_FALSE(tree()->isExpanded(nodeAt(QStringLiteral("Work/2024"))));
+    const QModelIndex plan = nodeAt(QStringLiteral("Work/plan.txt"));
+    EXPECT_EQ(tree()->currentIndex(), plan);
+    EXPECT_EQ(tree()->selectionModel()->selectedRows(), QModelIndexList{plan});
+    EXPECT_EQ(m_form->currentPath(), root() + QStringLiteral("Work/plan.txt"));
+    EXPECT_EQ(editor()->text(), QStringLiteral("plan"));
+    EXPECT_EQ(rowsUnder(QStringLiteral("Work/2024/Q1")), QStringList({"deep.txt"}));
+}
+
+// A refresh made while the scan after the first paint still runs lists the disk as the refresh finds it; the
+// older scan's tree never replaces it. The first library is large enough for its scan to outlast the wait
+// for the first paint's work.
+TEST_F(FirstLevels, RefreshDuringTheFirstScanKeepsItsOwnTree)
+{
+    for (int n = 0; n < 300; ++n)
+        writeFile(QStringLiteral("Many/%1/n.txt").arg(n), "n");
+    LibraryFixture other;
+    other.file(QStringLiteral("other.txt"), "other");
+    int calls = 0;
+    createWindow([&] { return ++calls == 1 ? root() : other.root(); });
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->fullySetUp(); }));
+    m_form->ToolButton3Click();
+    ASSERT_TRUE(m_form->libraryListed());
+    // The first scan's word that its tree is ready was posted before that scan ended, so it is delivered now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowsUnder(QString()), QStringList({"other.txt"}));
+}
+
+// The find bar, made just after the first paint, and the folder watches, taken with the whole tree, come also
+// when a command listed the whole library before that paint.
+TEST_F(FirstLevels, FindBarAndWatchesComeAfterAnEarlyCommand)
+{
+    createWindow();
+    m_form->ToolButton1Click();
+    ASSERT_TRUE(m_form->libraryListed());
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->fullySetUp(); }));
+
+    writeFile(QStringLiteral("Work/2024/Q1/later.txt"), "later");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return nodeAt(QStringLiteral("Work/2024/Q1/later.txt")).isValid(); }, 3000));
+
+    editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == editor(); }));
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(find<QWidget>("FindBar")->isVisible());
     EXPECT_TRUE(m_log.isEmpty());
 }
 

@@ -4,8 +4,8 @@
 #include "support/Doubles.h"
 #include "support/LibraryFixture.h"
 #include "support/Printers.h"
-#include "ui/window/LibraryTreeView.h"
 #include "ui/editor/NoteEditor.h"
+#include "ui/window/LibraryTreeView.h"
 #include "ui/window/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +45,11 @@ protected:
         m_form = std::make_unique<ui::TForm1>(std::move(services));
         m_form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->libraryListed(); }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->libraryListed() && m_form->fullySetUp(); }));
     }
 
-    template <typename T = QObject> T *find(const char *name) const
+    template <typename T = QObject>
+    T *find(const char *name) const
     {
         T *found = m_form->findChild<T *>(QLatin1String(name));
         EXPECT_NE(found, nullptr) << name;
@@ -91,8 +92,7 @@ protected:
 
     void clickEmptyTreeArea()
     {
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
-                          QPoint(20, tree()->viewport()->height() - 5));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(20, tree()->viewport()->height() - 5));
     }
 
     void typeInEditor(const QString &text)

@@ -314,6 +314,10 @@ void NoteSession::applyOutcome(const notes::GuardedWrite &outcome, quint64 press
             showTheirText();
         reportFailure(kept.message, pressAtStart);
     } else {
+        // Our bytes may stand at the name although the write failed: the next try must not take them for
+        // another program's.
+        if (outcome.replacedAnyway.exists)
+            m_identity = outcome.replacedAnyway;
         m_writeFailed = true;
         reportFailure(outcome.written.error(), pressAtStart);
     }

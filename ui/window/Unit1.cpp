@@ -12,6 +12,7 @@
 #include "ui/look/Pictures.h"
 #include "ui/search/FullTextPanel.h"
 #include "ui/window/FirstPaint.h"
+#include "ui/window/KeptRows.h"
 #include "ui/window/LibraryModel.h"
 #include "ui/window/LibraryTreeView.h"
 #include "ui/window/SearchBox.h"
@@ -33,6 +34,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace ui {
 
@@ -90,6 +93,19 @@ QFont withPointSize(QFont font, int points)
     return font;
 }
 
+// For a long scan or a wait for one: lets the window repaint every ScanPaintIntervalMs, never handle input.
+library::FolderVisited paintingThrough()
+{
+    auto sincePaint = std::make_shared<QElapsedTimer>();
+    sincePaint->start();
+    return [sincePaint] {
+        if (sincePaint->elapsed() >= ScanPaintIntervalMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePaint->restart();
+        }
+    };
+}
+
 // Why the editor is read-only after the note's read failed.
 QString failedReadHint(const NoteSession &session)
 {
@@ -104,14 +120,16 @@ TForm1::TForm1(FormServices services, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setupToolBar();
+    // The panes are built inside the splitter, each widget made where it stays: moving a finished pane into
+    // the window would have the style sheet go over all its widgets once more.
+    setupSplitter();
     setupTreePane();
     setupEditorPane();
-    setupStatusBar();
     setupLayout();
+    setupStatusBar();
     setupMenus();
     setupKeys();
     wireEvents();
-    setupFullTextPanel();
     FormCreate();
 }
 
@@ -125,13 +143,21 @@ void TForm1::FormCreate()
     setWindowTitle(ProductName.toString() + Edit_SoftVer->text());
     m_dataRoot = m_services.dataRoot();
     m_session->setLibraryRoot(m_dataRoot);
-    m_treeWatcher = new TreeWatcher(
-        *m_model, [this] { return m_dataRoot; }, this);
     showTreeTop();
     setItemCommandsToStartState();
+    afterFirstPaint(*this, [this] { setupAfterFirstPaint(); });
 
     keepOnScreen(*this, QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
     ComboBox1->setFocus();
+}
+
+// What the first sight of the window does without, made just after its first paint: the find bar (hidden
+// until Ctrl+F), the full-text panel (hidden until Ctrl+Shift+F) and the rest of the library.
+void TForm1::setupAfterFirstPaint()
+{
+    setupFindBar();
+    setupFullTextPanel();
+    listWholeTreeInBackground();
 }
 
 QMenu *TForm1::createPopupMenu()
@@ -238,14 +264,23 @@ void TForm1::setupKeys()
 
 void TForm1::setupTreePane()
 {
-    ComboBox1 = new SearchBox;
+    ScrollBox1 = new QScrollArea(Splitter1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(true);
+    // The pane is no stop of its own in the Tab cycle, and the splitter may make it as narrow as it likes.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
+    ScrollBox1->setMinimumWidth(1);
+    auto *content = new QWidget(ScrollBox1->viewport());
+    content->setMinimumSize(ScrollRange, ScrollRange);
+
+    ComboBox1 = new SearchBox(content);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setFixedHeight(24);
     ComboBox1->setFont(withPointSize(ComboBox1->font(), 10));
     ComboBox1->setEditText(SearchPlaceholder.toString());
     ComboBox1->setAccessibleName(QStringLiteral("查询框"));
 
-    TreeView1 = new LibraryTreeView;
+    TreeView1 = new LibraryTreeView(content);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setFont(withPointSize(TreeView1->font(), 12));
     TreeView1->setIndentation(TreeIndent);
@@ -253,31 +288,25 @@ void TForm1::setupTreePane()
     m_model = new LibraryModel(this);
     TreeView1->setModel(m_model);
 
-    Edit_SoftVer = new QLineEdit(QStringLiteral(QUILLMERE_VERSION));
+    Edit_SoftVer = new QLineEdit(QStringLiteral(QUILLMERE_VERSION), content);
     Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
     Edit_SoftVer->setVisible(false);
 
-    auto *content = new QWidget;
-    content->setMinimumSize(ScrollRange, ScrollRange);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(ComboBox1);
     column->addWidget(TreeView1, 1);
     column->addWidget(Edit_SoftVer);
-
-    ScrollBox1 = new QScrollArea;
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setWidget(content);
-    // The pane is no stop of its own in the Tab cycle, and the splitter may make it as narrow as it likes.
-    ScrollBox1->setFocusPolicy(Qt::NoFocus);
-    ScrollBox1->setMinimumWidth(1);
 }
 
 void TForm1::setupEditorPane()
 {
-    SynMemo1 = new NoteEditor;
+    ScrollBox2 = new QFrame(Splitter1);
+    ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
+    ScrollBox2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    SynMemo1 = new NoteEditor(ScrollBox2);
     SynMemo1->setObjectName(QStringLiteral("SynMemo1"));
     SynMemo1->setAccessibleName(QStringLiteral("笔记编辑区"));
     SynPasSyn1 = &SynMemo1->pascalLexer();
@@ -287,14 +316,19 @@ void TForm1::setupEditorPane()
     // Chinese glyphs drawn ahead while idle: the first note clicked opens as fast as any later one.
     afterFirstPaint(*this, [this] { warmChineseGlyphs(*SynMemo1); });
 
-    ScrollBox2 = new QFrame;
-    ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
-    ScrollBox2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    auto *fill = new QVBoxLayout(ScrollBox2);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(SynMemo1);
-    m_findBar = new FindBar(*SynMemo1);
-    fill->addWidget(m_findBar);
+    m_editorColumn = new QVBoxLayout(ScrollBox2);
+    m_editorColumn->setContentsMargins(0, 0, 0, 0);
+    m_editorColumn->addWidget(SynMemo1);
+}
+
+// Under the editor, hidden until Ctrl+F or Ctrl+H.
+void TForm1::setupFindBar()
+{
+    m_findBar = new FindBar(*SynMemo1, ScrollBox2);
+    m_editorColumn->addWidget(m_findBar);
+    m_findBar->installShortcuts(*this);
+    connect(m_findBar, &FindBar::message, m_statusPanels[0], &QLabel::setText);
+    connect(m_findBar, &FindBar::textReplaced, m_session.get(), &NoteSession::autosave);
 }
 
 void TForm1::setupStatusBar()
@@ -313,12 +347,17 @@ void TForm1::setupStatusBar()
     StatusBar1->addWidget(m_statusPanels[1], 1);
 }
 
-void TForm1::setupLayout()
+void TForm1::setupSplitter()
 {
-    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
     Splitter1->setOpaqueResize(false);
+    setCentralWidget(Splitter1);
+}
+
+void TForm1::setupLayout()
+{
     Splitter1->addWidget(ScrollBox1);
     Splitter1->addWidget(ScrollBox2);
     Splitter1->setCollapsible(0, true);
@@ -331,7 +370,6 @@ void TForm1::setupLayout()
         if (position > 0 && position <= CollapsedPaneWidth)
             Splitter1->setSizes({0, Splitter1->width()});
     });
-    setCentralWidget(Splitter1);
 
     setTabOrder(ComboBox1, TreeView1);
     setTabOrder(TreeView1, SynMemo1);
@@ -362,9 +400,6 @@ void TForm1::wireEvents()
                                    : change == NoteSession::DiskChange::Removed ? RemovedText.toString()
                                                                                 : failedReadHint(*m_session));
     });
-    m_findBar->installShortcuts(*this);
-    connect(m_findBar, &FindBar::message, m_statusPanels[0], &QLabel::setText);
-    connect(m_findBar, &FindBar::textReplaced, m_session.get(), &NoteSession::autosave);
 }
 
 void TForm1::setupFullTextPanel()
@@ -391,36 +426,82 @@ QString TForm1::statusText(int panel) const
     return m_statusPanels[panel]->text();
 }
 
-// The closed tree shows only its first levels: the window shows them at once and lists the rest of the
-// library just after its first paint, as a refresh does, or as soon as a command needs the whole tree.
+// The closed tree shows only its first levels: the window shows them at once. Just after its first paint the
+// whole library is listed on a thread of its own (not before: on a busy machine that thread would slow the
+// first paint), and takes their place when it is ready; the window answers the user all the while. A
+// command that needs the whole tree gets it at once.
 void TForm1::showTreeTop()
 {
     m_model->setTree(library::buildLibraryTreeTop(m_dataRoot));
     m_treeTopOnly = true;
-    afterFirstPaint(*this, [this] { ensureWholeLibraryListed(); });
+}
+
+void TForm1::listWholeTreeInBackground()
+{
+    if (!m_treeTopOnly)
+        return;
+    m_wholeTree = library::startLibraryScan(m_dataRoot, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { takeWholeTree(); }, Qt::QueuedConnection);
+    });
 }
 
 void TForm1::ensureWholeLibraryListed()
 {
-    if (m_treeTopOnly && !m_rebuilding)
+    if (!m_treeTopOnly || m_rebuilding)
+        return;
+    if (!m_wholeTree.valid()) {
         rebuildTree();
+        return;
+    }
+    waitForWholeTree();
+    takeWholeTree();
+}
+
+// The scan made after the first paint, in place of the first levels, keeping what the user did with those
+// meanwhile.
+void TForm1::takeWholeTree()
+{
+    if (!m_treeTopOnly || m_rebuilding || !m_wholeTree.valid())
+        return;
+    const KeptRows kept = keepRows(*TreeView1, *m_model);
+    m_model->setTree(m_wholeTree.get());
+    m_treeTopOnly = false;
+    restoreRows(*TreeView1, *m_model, kept);
+    watchTree();
+}
+
+// A wait lets the window repaint, never handle input; the refresh refuses to start while this is set.
+void TForm1::waitForWholeTree()
+{
+    m_rebuilding = true;
+    const auto waited = qScopeGuard([this] { m_rebuilding = false; });
+    const library::FolderVisited letPaintingThrough = paintingThrough();
+    while (m_wholeTree.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        letPaintingThrough();
+}
+
+void TForm1::watchTree()
+{
+    if (!m_treeWatcher)
+        m_treeWatcher = new TreeWatcher(
+            *m_model, [this] { return m_dataRoot; }, this);
 }
 
 void TForm1::rebuildTree()
 {
+    // The refresh lists the disk afresh: the scan made after the first paint, if still running, is of no more
+    // use.
+    if (m_wholeTree.valid()) {
+        waitForWholeTree();
+        m_wholeTree = {};
+    }
     // A scan lets the window repaint, never handle input; the refresh refuses to start while this is set.
     m_rebuilding = true;
     const auto rebuilt = qScopeGuard([this] { m_rebuilding = false; });
-    QElapsedTimer sincePaint;
-    sincePaint.start();
-    const auto letPaintingThrough = [&sincePaint] {
-        if (sincePaint.elapsed() >= ScanPaintIntervalMs) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sincePaint.restart();
-        }
-    };
-    m_model->setTree(library::buildLibraryTree(m_dataRoot, letPaintingThrough));
+    m_model->setTree(library::buildLibraryTree(m_dataRoot, paintingThrough()));
     m_treeTopOnly = false;
+    watchTree();
 }
 
 void TForm1::setItemCommandsToStartState()

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 
@@ -21,6 +22,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace ui {
 
@@ -55,9 +57,12 @@ public:
     const QString &dataRoot() const { return m_dataRoot; }
     const QString &currentPath() const;
     QString statusText(int panel) const;
-    // False while the tree holds only its first levels, from the window's creation until just after its
-    // first paint.
+    // False while the tree holds only its first levels: from the window's creation until the whole library,
+    // listed on a thread of its own from just after the first paint, takes their place.
     bool libraryListed() const { return !m_treeTopOnly; }
+    // True once the window has made what it leaves until just after its first paint: the find bar and the
+    // full-text panel.
+    bool fullySetUp() const { return m_findBar != nullptr; }
 
     // The fixed application values set when the window is created.
     static constexpr QStringView AppId = u"quillmereApp";
@@ -114,11 +119,14 @@ private:
     void setupToolBar();
     void setupMenus();
     void setupKeys();
+    void setupSplitter();
     void setupTreePane();
     void setupEditorPane();
     void setupStatusBar();
     void setupLayout();
     void wireEvents();
+    void setupAfterFirstPaint();
+    void setupFindBar();
     void setupFullTextPanel();
 
     // LibraryView, for the commands.
@@ -130,9 +138,13 @@ private:
     // What an item command runs with, once the writes in flight have landed.
     CommandContext contextAfterPendingWrites();
     void showTreeTop();
-    // Lists the rest of the library while the tree holds only its first levels (until just after the first
-    // paint); a command that finds, shows or changes nodes needs the whole tree.
+    // Brings the rest of the library at once while the tree holds only its first levels (until the scan that
+    // starts just after the first paint ends); a command that finds, shows or changes nodes needs the whole tree.
     void ensureWholeLibraryListed();
+    void listWholeTreeInBackground();
+    void takeWholeTree();
+    void waitForWholeTree();
+    void watchTree();
     void rebuildTree();
     void setItemCommandsToStartState();
     void setItemCommandsFor(library::NodeKind kind); // the popup items for a folder or a note
@@ -148,6 +160,7 @@ private:
     QString m_dataRoot;
     bool m_rebuilding = false;
     bool m_treeTopOnly = false;
+    std::future<library::LibraryTree> m_wholeTree; // the scan after the first paint, until the tree takes it
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton3 = nullptr, *ToolButton4 = nullptr, *ToolButton1 = nullptr, *ToolButton2 = nullptr,
@@ -160,13 +173,14 @@ private:
     LibraryTreeView *TreeView1 = nullptr;
     QLineEdit *Edit_SoftVer = nullptr;
     QFrame *ScrollBox2 = nullptr;
+    QVBoxLayout *m_editorColumn = nullptr; // in ScrollBox2: the editor, the find bar under it
     NoteEditor *SynMemo1 = nullptr;
     PascalLexer *SynPasSyn1 = nullptr;
     LibraryModel *m_model = nullptr;
-    TreeWatcher *m_treeWatcher = nullptr; // the tree follows folders other programs change
+    TreeWatcher *m_treeWatcher = nullptr; // the tree follows folders other programs change; with the whole tree
     std::unique_ptr<NoteSession> m_session;
     FullTextPanel *m_fullTextPanel = nullptr;
-    FindBar *m_findBar = nullptr; // find and replace in the note, under the editor
+    FindBar *m_findBar = nullptr; // find and replace in the note, under the editor; from the first paint
 
     QMenu *N19 = nullptr, *N21 = nullptr;   // main menu headings
     QAction *N20 = nullptr, *N22 = nullptr; // main menu items
