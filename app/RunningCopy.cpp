@@ -77,7 +77,8 @@ std::vector<base::UniqueFd> listenForLaterStarts(const QString &privateFolder,
         std::memcpy(address.sun_path, name.constData(), name.size() + 1);
         base::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         // We hold the library, so a socket already there was left by a copy that ended without removing it.
-        ::unlink(name.constData());
+        // Mostly there is none; one that cannot be removed fails the bind below, which says why.
+        (void)::unlink(name.constData());
         if (!socket.valid() || ::bind(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
             ::listen(socket.get(), SOMAXCONN) != 0) {
             std::fprintf(stderr, "Quillmere: %s: %s\n", name.constData(), qPrintable(base::systemErrorText(errno)));
@@ -113,8 +114,8 @@ void RaiseServer::answer(QLocalSocket *request)
         return;
     QByteArray line = request->readLine();
     line.chop(1); // the line's end
-    const bool sameDisplay = line.startsWith(RaiseRequest) &&
-                             QString::fromUtf8(line.mid(qstrlen(RaiseRequest))) == thisDisplay();
+    const bool sameDisplay =
+        line.startsWith(RaiseRequest) && QString::fromUtf8(line.mid(qsizetype(qstrlen(RaiseRequest)))) == thisDisplay();
     if (sameDisplay && m_window)
         bringToFront(*m_window);
     // Without a window yet the copy is still starting: its window comes up in front by itself.

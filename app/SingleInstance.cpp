@@ -97,5 +97,5 @@ SingleInstance::Outcome SingleInstance::acquireIn(const QString &folder, Folder 
 SingleInstance::~SingleInstance()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        (void)::close(m_fd); // only the lock: nothing was written through it
 }

@@ -40,16 +40,18 @@ UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
 {
     if (this != &other) {
         if (m_fd >= 0)
-            ::close(m_fd);
+            (void)::close(m_fd); // as in the destructor
         m_fd = other.release();
     }
     return *this;
 }
 
+// No one to tell of a failed close here: a file written through the descriptor was flushed, and the flush
+// checked, before.
 UniqueFd::~UniqueFd()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        (void)::close(m_fd);
 }
 
 int UniqueFd::release()

@@ -32,7 +32,7 @@ namespace {
 constexpr char BusyWriterFlag[] = "--write-until-killed";
 constexpr std::size_t BusyChunkBytes = std::size_t(1) << 20;
 constexpr int BusyChunksPerFlush = 256;
-constexpr qsizetype NoteBytes = 4 * 1024;
+constexpr qsizetype NoteBytes = qsizetype(4) * 1024;
 // Keys come as a steady typist's do, so that the keys of one row meet the other process's flushes as often as
 // typing would: a row's keys back to back would fit between two of them.
 constexpr int KeyIntervalMs = 50;
@@ -47,9 +47,9 @@ constexpr int KeyIntervalMs = 50;
             if (::write(fd, chunk.data(), chunk.size()) < 0)
                 break;
         }
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
+        if (fd >= 0) { // only load for the disk: what it wrote is never read
+            (void)::fsync(fd);
+            (void)::close(fd);
         }
         if (first)
             (void)!::write(STDOUT_FILENO, "busy\n", 5); // the disk is busy from here on
@@ -112,7 +112,7 @@ struct TypedNote {
         session.forgetNote(); // the old way writes by itself; the session would take its writes for a stranger's
         editor.setReadOnly(false);
         expected = notes::FileIdentity::of(path);
-        QObject::connect(&editor, &ui::NoteEditor::keyReleased, [this] { writeOnTheUiThread(); });
+        QObject::connect(&editor, &ui::NoteEditor::keyReleased, &editor, [this] { writeOnTheUiThread(); });
     }
 
     void writeOnTheUiThread()

@@ -41,7 +41,8 @@ enum Note { CommonText = 0, EveryIdeograph = 1 };
 QString commonTextNotePath()
 {
     QString levelOne;
-    for (QChar c : ui::commonChineseCharacters()) {
+    const QString common = ui::commonChineseCharacters();
+    for (QChar c : common) {
         if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF && levelOne.size() < 3755)
             levelOne += c;
     }
@@ -131,6 +132,7 @@ int runOpenChild(Note note, Warm warm)
     const WarmCost cost = warm != NoWarmUp ? warmUp(editor, warm) : WarmCost{};
     bench::readIntoFreshBuffer(path); // page cache warm for every open and the read
     std::vector<double> opens;
+    opens.reserve(5);
     for (int i = 0; i < 5; ++i)
         opens.push_back(openMs(editor, session, path));
     QElapsedTimer reading;

@@ -84,7 +84,7 @@ void exitWhenListed(const ui::TForm1 &form)
 {
     auto *check = new QTimer(qApp);
     check->setInterval(1);
-    QObject::connect(check, &QTimer::timeout, [&form] {
+    QObject::connect(check, &QTimer::timeout, &form, [&form] {
         if (form.libraryListed())
             std::_Exit(0);
     });

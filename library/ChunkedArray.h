@@ -48,7 +48,8 @@ public:
     T &operator[](std::size_t index) { return m_chunks[index >> ChunkBits][index & (ChunkSize - 1)]; }
     const T &operator[](std::size_t index) const { return m_chunks[index >> ChunkBits][index & (ChunkSize - 1)]; }
 
-    void push_back(const T &value)
+    // Named as std::vector's, so code over the tree reads the same over either.
+    void push_back(const T &value) // NOLINT(readability-identifier-naming)
     {
         if (m_size == capacity())
             addChunk();

@@ -13,7 +13,7 @@ namespace library {
 namespace {
 
 // Room for about two hundred entries, a typical folder in one call; kept per depth and grown for big folders.
-constexpr std::size_t FirstCapacity = 8 * 1024;
+constexpr std::size_t FirstCapacity = std::size_t(8) * 1024;
 // getdents64 fails unless one whole entry fits: 19 bytes, a name of up to 255 bytes and its NUL, aligned.
 constexpr std::size_t RoomForAnEntry = 280;
 
@@ -29,7 +29,7 @@ bool FolderListing::open(int at, const char *name)
 void FolderListing::close()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        (void)::close(m_fd); // a folder only read
     m_fd = -1;
     m_used = 0;
 }

@@ -17,7 +17,7 @@ namespace library {
 namespace {
 
 constexpr std::string_view NoteSuffix = ".txt";
-constexpr std::u16string_view attachmentSuffix(AttachmentSuffix.utf16(), AttachmentSuffix.size());
+constexpr std::u16string_view AttachmentSuffixView(AttachmentSuffix.utf16(), AttachmentSuffix.size());
 
 } // namespace
 
@@ -146,7 +146,7 @@ void FolderScanner::addName(Level &here, Entry &entry)
     here.namesUsed += entry.nameLength;
     const std::u16string_view name = here.name(entry);
     entry.prefix = writeSortKey(name, here.keys.data() + entry.nameBegin);
-    if (entry.kind == NodeKind::Folder && name.ends_with(attachmentSuffix))
+    if (entry.kind == NodeKind::Folder && name.ends_with(AttachmentSuffixView))
         here.attachmentFolders.push_back(static_cast<std::uint32_t>(here.entries.size()));
     here.entries.push_back(entry);
 }
@@ -188,8 +188,8 @@ FolderScanner::Reached FolderScanner::reachedBy(const Level &here, const Entry &
 {
     if (!entry.isLink)
         return Reached::Plainly;
-    return here.name(entry).ends_with(attachmentSuffix) ? Reached::ThroughALinkAsAttachmentFolder
-                                                        : Reached::ThroughALink;
+    return here.name(entry).ends_with(AttachmentSuffixView) ? Reached::ThroughALinkAsAttachmentFolder
+                                                            : Reached::ThroughALink;
 }
 
 // Whether the note becomes a node as well.

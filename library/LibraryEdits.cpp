@@ -53,7 +53,7 @@ bool statEntry(const QString &path, struct stat &info, base::Links links)
 
 int copyByReading(int from, int to)
 {
-    static constexpr std::size_t BufferBytes = 256 * 1024;
+    static constexpr std::size_t BufferBytes = std::size_t(256) * 1024;
     std::unique_ptr<char[]> buffer(new char[BufferBytes]);
     for (;;) {
         const ssize_t got = ::read(from, buffer.get(), BufferBytes);
@@ -128,7 +128,7 @@ int moveReservingName(const MoveEnds &ends)
         if (::renameat(sourceAt, sourceName, targetAt, targetName) == 0)
             return 0;
         const int error = errno;
-        ::unlinkat(targetAt, targetName, AT_REMOVEDIR);
+        (void)::unlinkat(targetAt, targetName, AT_REMOVEDIR); // the empty folder made above; the error says why
         return error;
     }
     if (::linkat(sourceAt, sourceName, targetAt, targetName, 0) == 0)
@@ -284,7 +284,7 @@ base::Result<QString> copyNoteForBackup(const QString &notePath, const QString &
             return failed(base::cannotCreateFile, errno, path);
         }
         if (const int error = fillNewFile(std::move(copy), backups.file.get(), source.file.get())) {
-            ::unlinkat(backups.file.get(), target.constData(), 0);
+            (void)::unlinkat(backups.file.get(), target.constData(), 0); // an unfinished copy; the note is untouched
             return failed(base::cannotCreateFile, error, path);
         }
         return path;

@@ -64,7 +64,7 @@ NodeIndex LibraryTree::insertChildren(NodeIndex parent, std::int32_t row, const 
         n.children = static_cast<std::int32_t>(m_children.size());
         for (std::int32_t r = 0; r < n.childCount; ++r)
             m_children.push_back(at + part.child(from, r));
-        m_nodes[std::size_t(at + from)] = n;
+        m_nodes[std::size_t(at) + std::size_t(from)] = n;
     }
     std::vector<NodeIndex> top(std::size_t(part.topLevelCount()));
     for (std::int32_t r = 0; r < part.topLevelCount(); ++r)
@@ -106,7 +106,7 @@ void LibraryTree::openGap(NodeIndex at, NodeIndex count)
         Node n = m_nodes[node];
         if (n.parent >= at)
             n.parent += count;
-        m_nodes[std::size_t(node + count)] = n;
+        m_nodes[std::size_t(node) + std::size_t(count)] = n;
     }
     shiftIndexes(at, count);
 }

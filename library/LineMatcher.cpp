@@ -26,7 +26,7 @@ bool isContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-const QString Cut = QStringLiteral("…");
+constexpr QStringView Cut = u"…";
 
 } // namespace
 
@@ -145,8 +145,8 @@ bool LineMatcher::completePending(bool atEnd)
     row.line = m_pending.line;
     row.column = m_pending.matchAt - m_pending.lineStart;
     row.length = static_cast<int>(querySize);
-    row.excerpt = (cutBefore ? Cut : QString()) + before + match + text(matchEnd, excerptEnd)
-                  + (cutAfter ? Cut : QString());
+    row.excerpt = (cutBefore ? Cut.toString() : QString()) + before + match + text(matchEnd, excerptEnd)
+                  + (cutAfter ? Cut.toString() : QString());
     row.excerptMatch = (cutBefore ? Cut.size() : 0) + before.size();
     row.excerptMatchLength = match.size();
     m_matches.push_back(std::move(row));

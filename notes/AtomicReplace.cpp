@@ -191,7 +191,7 @@ int AtomicReplace::rename(bool mayReplace)
     // File systems without the no-replace rename: a hard link also refuses a taken name.
     if (::linkat(folder, temporary, folder, m_name.constData(), 0) != 0)
         return errno;
-    ::unlinkat(folder, temporary, 0);
+    (void)::unlinkat(folder, temporary, 0); // the note is in place; a second name that stays is a leftover
     return 0;
 }
 
@@ -240,13 +240,15 @@ OutsideChange AtomicReplace::settleExchange(const FileIdentity &expected)
     struct stat out {};
     const bool cameOut = ::fstatat(folder, temporary.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0;
     if (cameOut && FileIdentity::of(out).sameApartFromChangeTime(expected)) {
-        ::unlinkat(folder, temporary.constData(), 0);
+        (void)::unlinkat(folder, temporary.constData(), 0); // the old note, replaced; one that stays is a leftover
         m_temporary.forgetName();
         return OutsideChange::None;
     }
     if (cameOut && ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_EXCHANGE) != 0
         && errno == ENOENT) // ours was removed from the note's name meanwhile: theirs goes back alone
-        ::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_NOREPLACE);
+        // FIXME: should the name be taken again meanwhile, theirs stays under our temporary name, where a later
+        // write may take it for a leftover. Reported as a change either way.
+        (void)::renameat2(folder, temporary.constData(), folder, m_name.constData(), RENAME_NOREPLACE);
     return OutsideChange::Changed;
 }
 

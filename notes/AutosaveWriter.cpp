@@ -7,7 +7,7 @@ namespace {
 
 // Pieces read from the source at once: the gap in the editor's buffer splits the text anyway, and small
 // pieces keep a rewind short.
-constexpr std::size_t kPieceBytes = 1024 * 1024;
+constexpr std::size_t PieceBytes = std::size_t(1024) * 1024;
 
 } // namespace
 
@@ -70,7 +70,7 @@ bool AutosaveWriter::stageSome()
     const bool overdue = std::chrono::steady_clock::now() - m_stagingSince >= m_stagingLimit;
     bool writing = true;
     for (std::size_t budget = overdue ? length : m_stageBytes; writing && budget > 0 && m_staging->staged() < length;) {
-        const std::string_view run = m_source->runAt(m_staging->staged(), std::min(budget, kPieceBytes));
+        const std::string_view run = m_source->runAt(m_staging->staged(), std::min(budget, PieceBytes));
         writing = m_staging->append(run.data(), run.size()); // a refused write is reported by the commit
         budget -= std::min(budget, run.size());
     }

@@ -45,8 +45,8 @@ public:
 
     // stageBytes: the most stageSome() hands over in one call; stagingLimit: how long a write may take to stage
     // before stageSome() stages the rest at once.
-    explicit AutosaveWriter(std::size_t stageBytes = kStageBytes,
-                            std::chrono::milliseconds stagingLimit = kStagingLimit, QObject *parent = nullptr);
+    explicit AutosaveWriter(std::size_t stageBytes = StageBytes, std::chrono::milliseconds stagingLimit = StagingLimit,
+                            QObject *parent = nullptr);
     ~AutosaveWriter() override; // waits for a running commit; its outcome is dropped
 
     // A write was started and its outcome has not been taken yet.
@@ -74,9 +74,9 @@ public:
     std::optional<Outcome> takeIfFinished();
 
     // Bytes stageSome() hands over at most in one call: a few milliseconds of the system's copying.
-    static constexpr std::size_t kStageBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t StageBytes = std::size_t(4) * 1024 * 1024;
     // Staging 100 MB at once stalls the window for some 40 ms; that is paid at most once a second.
-    static constexpr std::chrono::milliseconds kStagingLimit{1000};
+    static constexpr std::chrono::milliseconds StagingLimit{1000};
 
 signals:
     // Emitted from the worker thread when a commit ends: connect it queued.

@@ -14,7 +14,7 @@ namespace notes {
 namespace {
 
 // One GB18030 byte gives at most 1.5 bytes of UTF-8 (two bytes give at most three, four give four).
-constexpr std::size_t Utf8RoomPerChunk = 2 * readChunkSize;
+constexpr std::size_t Utf8RoomPerChunk = 2 * ReadChunkSize;
 
 class Gb18030ToUtf8 {
 public:
@@ -34,7 +34,7 @@ public:
         std::size_t consumed = 0; // a sequence cut off at the end of in is left over
         std::size_t produced = 0;
     };
-    // out has room for Utf8RoomPerChunk bytes, in holds at most readChunkSize.
+    // out has room for Utf8RoomPerChunk bytes, in holds at most ReadChunkSize.
     Step convert(char *in, std::size_t size, char *out)
     {
         char *inAt = in;
@@ -84,7 +84,7 @@ base::Result<> readGb18030Note(const QString &path, TextSink &sink)
     if (const int refusal = sink.refusal())
         return base::failure(cannotOpenFile(path, refusal));
 
-    const auto raw = std::make_unique_for_overwrite<char[]>(readChunkSize);
+    const auto raw = std::make_unique_for_overwrite<char[]>(ReadChunkSize);
     const auto utf8 = std::make_unique_for_overwrite<char[]>(Utf8RoomPerChunk);
     const auto lines = std::make_unique_for_overwrite<char[]>(Utf8RoomPerChunk);
     NoteDecoder breaks; // the converter's output is valid UTF-8: the decoder only turns the breaks into LF
@@ -92,7 +92,7 @@ base::Result<> readGb18030Note(const QString &path, TextSink &sink)
     bool markChecked = false;
     for (;;) {
         std::size_t got = 0;
-        if (const int error = readSome(opened->file.get(), raw.get() + have, readChunkSize - have, got))
+        if (const int error = readSome(opened->file.get(), raw.get() + have, ReadChunkSize - have, got))
             return base::failure(cannotOpenFile(path, error));
         have += got;
         const bool atEnd = got == 0;

@@ -15,10 +15,10 @@ struct Separator {
 Separator separatorOf(LineBreak form);
 
 // Room that expandLineFeeds may use past the bytes it returns.
-inline constexpr std::size_t expandSlack = 64;
+inline constexpr std::size_t ExpandSlack = 64;
 
 // Copies text[0, size) to out with every LF replaced by separator and returns the bytes written. out needs
-// room for size * separator.size + expandSlack bytes.
+// room for size * separator.size + ExpandSlack bytes.
 std::size_t expandLineFeeds(const char *text, std::size_t size, char *out, const Separator &separator);
 
 // The two ways of doing it: any processor, and 32 bytes at a time (only when hasAvx2()).

@@ -37,7 +37,7 @@ char *threadChunk(Chunk which)
     thread_local std::unique_ptr<char[]> chunks[2];
     std::unique_ptr<char[]> &chunk = chunks[which == Chunk::Read ? 0 : 1];
     if (!chunk)
-        chunk = std::make_unique_for_overwrite<char[]>(readChunkSize);
+        chunk = std::make_unique_for_overwrite<char[]>(ReadChunkSize);
     return chunk.get();
 }
 
@@ -123,7 +123,7 @@ Decoded decodeFile(int fd, NoteDecoder &decoder, Output &output)
     bool markChecked = false;
     for (;;) {
         std::size_t got = 0;
-        if (const int error = readSome(fd, chunk + have, readChunkSize - have, got))
+        if (const int error = readSome(fd, chunk + have, ReadChunkSize - have, got))
             return {error, true};
         have += got;
         const bool atEnd = got == 0;

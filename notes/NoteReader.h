@@ -11,7 +11,7 @@ namespace notes {
 
 // The reader takes the file in steps of this many bytes: small enough for the bytes to be still in the
 // processor's cache when they are decoded right after the read, big enough to keep system calls rare.
-inline constexpr std::size_t readChunkSize = 256 * 1024;
+inline constexpr std::size_t ReadChunkSize = std::size_t(256) * 1024;
 
 // A note open for reading, with its size when it was opened.
 struct OpenedNote {

@@ -14,15 +14,15 @@ namespace {
 // The converted text goes out through a reused buffer of this size: large writes cost the system less per
 // byte, while a buffer that still fits the processor's cache is cheaper to fill and to copy from. 1 MiB
 // took a fifth less processor time than 256 KiB or 2 MiB here.
-constexpr std::size_t writeBufferSize = 1024 * 1024;
+constexpr std::size_t WriteBufferSize = std::size_t(1024) * 1024;
 
 // Converts the text piece by piece into a reused buffer, so a big note goes out in large writes without a
 // converted copy of the whole text.
 bool writeConverted(AtomicReplace &output, const char *text, std::size_t size, const Separator &separator)
 {
     thread_local const std::unique_ptr<char[]> buffer =
-        std::make_unique_for_overwrite<char[]>(writeBufferSize + expandSlack);
-    const std::size_t pieceSize = writeBufferSize / separator.size; // room for a piece that is all breaks
+        std::make_unique_for_overwrite<char[]>(WriteBufferSize + ExpandSlack);
+    const std::size_t pieceSize = WriteBufferSize / separator.size; // room for a piece that is all breaks
     for (std::size_t done = 0; done < size; done += pieceSize) {
         const std::size_t piece = std::min(pieceSize, size - done);
         if (!output.write(buffer.get(), expandLineFeeds(text + done, piece, buffer.get(), separator)))

@@ -91,7 +91,7 @@ void removeLeftover(int folder, const QByteArray &name, const NoteHold &note)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &status) != 0)
         return; // a live writer's
     if (nameHolds(folder, name, status) && note.unchanged())
-        ::unlinkat(folder, name.constData(), 0);
+        (void)::unlinkat(folder, name.constData(), 0); // best effort: a leftover that stays harms no note
 }
 
 // Creates and locks the file at name: 0, EEXIST when the name belongs to another writer, or the errno of a
@@ -166,7 +166,7 @@ bool TemporaryFile::standsAt(const QByteArray &noteName) const
 void TemporaryFile::remove()
 {
     if (holdsOurs())
-        ::unlinkat(m_folder, m_name.constData(), 0);
+        (void)::unlinkat(m_folder, m_name.constData(), 0); // best effort: one that stays is a leftover
     m_name.clear();
     m_file = base::UniqueFd();
 }

@@ -46,16 +46,16 @@ struct PairRule {
     std::uint16_t secondHigh;
 };
 
-constexpr std::uint16_t anyNibble = nibbles(0, 15);
-constexpr std::uint16_t ascii = nibbles(0, 7);
-constexpr std::uint16_t continuation = nibbles(8, 11);
-constexpr std::uint16_t lead = nibbles(12, 15);
+constexpr std::uint16_t AnyNibble = nibbles(0, 15);
+constexpr std::uint16_t Ascii = nibbles(0, 7);
+constexpr std::uint16_t Continuation = nibbles(8, 11);
+constexpr std::uint16_t Lead = nibbles(12, 15);
 
-constexpr PairRule pairRules[] = {
-    {LeadWithoutContinuation, lead, anyNibble, std::uint16_t(ascii | lead)},
-    {ContinuationAfterAscii, ascii, anyNibble, continuation},
-    {TwoContinuations, continuation, anyNibble, continuation},
-    {OverlongTwo, nibbles(0xC, 0xC), nibbles(0, 1), continuation},
+constexpr PairRule PairRules[] = {
+    {LeadWithoutContinuation, Lead, AnyNibble, std::uint16_t(Ascii | Lead)},
+    {ContinuationAfterAscii, Ascii, AnyNibble, Continuation},
+    {TwoContinuations, Continuation, AnyNibble, Continuation},
+    {OverlongTwo, nibbles(0xC, 0xC), nibbles(0, 1), Continuation},
     {OverlongThree, nibbles(0xE, 0xE), nibbles(0, 0), nibbles(8, 9)},
     {Surrogate, nibbles(0xE, 0xE), nibbles(0xD, 0xD), nibbles(0xA, 0xB)},
     {OverlongFourOrHigh, nibbles(0xF, 0xF), std::uint16_t(nibbles(0, 0) | nibbles(5, 15)), nibbles(8, 8)},
@@ -68,7 +68,7 @@ constexpr std::array<std::uint8_t, 16> lookupTable(Part part)
 {
     std::array<std::uint8_t, 16> table{};
     for (int n = 0; n < 16; ++n) {
-        for (const PairRule &rule : pairRules) {
+        for (const PairRule &rule : PairRules) {
             const std::uint16_t set = part == Part::FirstHigh  ? rule.firstHigh
                                       : part == Part::FirstLow ? rule.firstLow
                                                                : rule.secondHigh;
@@ -79,9 +79,9 @@ constexpr std::array<std::uint8_t, 16> lookupTable(Part part)
     return table;
 }
 
-constexpr auto firstHighTable = lookupTable(Part::FirstHigh);
-constexpr auto firstLowTable = lookupTable(Part::FirstLow);
-constexpr auto secondHighTable = lookupTable(Part::SecondHigh);
+constexpr auto FirstHighTable = lookupTable(Part::FirstHigh);
+constexpr auto FirstLowTable = lookupTable(Part::FirstLow);
+constexpr auto SecondHighTable = lookupTable(Part::SecondHigh);
 
 struct Lookups {
     __m256i firstHigh;
@@ -239,7 +239,7 @@ std::size_t wholeCharactersEnd(const char *in, std::size_t size)
 NOTES_AVX2 DecodeStep decodeVector(const char *in, std::size_t size, char *out, LineBreaks &breaks)
 {
     const std::size_t end = wholeCharactersEnd(in, size);
-    const Lookups lookups{bothLanes(firstHighTable), bothLanes(firstLowTable), bothLanes(secondHighTable)};
+    const Lookups lookups{bothLanes(FirstHighTable), bothLanes(FirstLowTable), bothLanes(SecondHighTable)};
     __m256i previous = _mm256_setzero_si256(); // the text before in ended with a whole character
     __m256i errors = _mm256_setzero_si256();
     Cursor cursor;

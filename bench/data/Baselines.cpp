@@ -37,7 +37,7 @@ bool readIntoFreshBuffer(const QString &path)
             break;
         done += static_cast<std::size_t>(got);
     }
-    ::close(fd);
+    (void)::close(fd); // only read
     benchmark::DoNotOptimize(buffer);
     if (mapped != MAP_FAILED)
         ::munmap(mapped, size);
@@ -56,8 +56,7 @@ bool replaceDurably(const QString &path, const QByteArray &bytes)
         done += ok ? n : 0;
     }
     ok = ok && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
+    ok = fd >= 0 && ::close(fd) == 0 && ok; // checked, as the program's write checks it
     return ok && std::rename(temporary.constData(), target.constData()) == 0;
 }
 

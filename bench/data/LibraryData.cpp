@@ -74,10 +74,9 @@ private:
     static void writeFile(const QString &path, const std::string &bytes)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        ::close(fd);
+        const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        if (fd < 0 || ::close(fd) != 0 || !written)
+            qFatal("Cannot write %s", qPrintable(path)); // a library with holes measures something else
     }
 
     QString m_root;

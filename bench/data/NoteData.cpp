@@ -75,10 +75,10 @@ bool generateNote(const QString &path, qint64 bytes, std::string_view ending)
     Random random(0x0A11CE5EEDULL ^ std::uint64_t(bytes));
     std::string chunk = "\xEF\xBB\xBF";
     qint64 written = 0;
-    constexpr std::size_t chunkSize = 1 << 20;
+    constexpr std::size_t ChunkSize = 1 << 20;
     while (written + qint64(chunk.size()) < bytes) {
         appendLine(chunk, random, ending);
-        if (chunk.size() >= chunkSize) {
+        if (chunk.size() >= ChunkSize) {
             if (file.write(chunk.data(), qint64(chunk.size())) != qint64(chunk.size()))
                 return false;
             written += qint64(chunk.size());

@@ -122,7 +122,7 @@ TEST(DeleteNoteBytes, BackupHoldsEveryByte)
     h.library.file("Work/big.txt", note);
     h.dialogs.script({}, {true});
     ui::deleteNote(h.context("Work/big.txt"));
-    EXPECT_TRUE(testsupport::SameBytes(note, h.library.bytes("_bak/20240307删除_big.txt")));
+    EXPECT_TRUE(testsupport::sameBytes(note, h.library.bytes("_bak/20240307删除_big.txt")));
     EXPECT_FALSE(QFile::exists(h.library.path("Work/big.txt")));
 }
 

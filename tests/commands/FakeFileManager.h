@@ -15,6 +15,7 @@ public:
     QStringList startupIds;
 
 public slots:
+    // NOLINTNEXTLINE(readability-identifier-naming): the D-Bus method's name
     void ShowItems(const QStringList &uris, const QString &startupId)
     {
         shown << uris;

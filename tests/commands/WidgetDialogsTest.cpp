@@ -20,11 +20,11 @@ using testsupport::PrintTo;
 
 // Runs act on the modal box as soon as it shows, from inside the box's own event loop. Should act leave the
 // box open (a failed expectation on the way), it is rejected so the test cannot hang.
-void onNextModal(std::function<void(QWidget *)> act)
+void onNextModal(const std::function<void(QWidget *)> &act)
 {
     auto *poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         QWidget *box = QApplication::activeModalWidget();
         if (!box)
             return;

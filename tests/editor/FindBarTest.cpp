@@ -79,7 +79,7 @@ protected:
         bar.installShortcuts(window);
         QObject::connect(&editor, &NoteEditor::keyReleased, &session, &NoteSession::autosave);
         QObject::connect(&bar, &FindBar::textReplaced, &session, &NoteSession::autosave);
-        QObject::connect(&bar, &FindBar::message, [this](const QString &text) { panel0 = text; });
+        QObject::connect(&bar, &FindBar::message, &bar, [this](const QString &text) { panel0 = text; });
         window.resize(800, 400);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -378,7 +378,7 @@ TEST_F(FindBarTest, ReadOnlyEditorRefusesReplacingButStillFinds)
     bar.findChild<QLineEdit *>("ReplaceField")->setText("dog");
 
     click(button("替换"));
-    const int refusedByReplace = refused.count();
+    const qsizetype refusedByReplace = refused.count();
     EXPECT_GE(refusedByReplace, 1);
     click(button("全部替换"));
     EXPECT_GT(refused.count(), refusedByReplace);

@@ -181,7 +181,7 @@ void spinEventLoop(int turns)
 {
     for (int turn = 0; turn < turns; ++turn) {
         bool ran = false;
-        QTimer::singleShot(0, [&ran] { ran = true; });
+        QTimer::singleShot(0, QCoreApplication::instance(), [&ran] { ran = true; });
         while (!ran)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -142,7 +142,7 @@ TEST_F(NoteEditorAccessibleTest, TypingAndDeletingAreReportedWhereTheyHappen)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     settle();
 
-    const int end = Sample.size();
+    const auto end = int(Sample.size());
     std::vector<SeenEvent> changes;
     for (const SeenEvent &seen : m_seen) {
         if (seen.type != QAccessible::TextCaretMoved)

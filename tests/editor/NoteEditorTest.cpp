@@ -72,6 +72,14 @@ TEST_F(NoteEditorTest, LineNumberMarginWidensWithDigitCount)
     EXPECT_GT(editor->marginWidth(0), narrow);
 }
 
+// QScintilla gives the second margin room for markers by default; the note editor shows none, so the text
+// starts right after the line numbers.
+TEST_F(NoteEditorTest, NoMarginBesideTheLineNumbers)
+{
+    for (int margin = 1; margin < editor->margins(); ++margin)
+        EXPECT_EQ(editor->marginWidth(margin), 0) << "margin " << margin;
+}
+
 TEST_F(NoteEditorTest, EdgeLineAfterColumn80AndNoWrapOrFolding)
 {
     EXPECT_EQ(editor->edgeMode(), QsciScintilla::EdgeLine);
@@ -97,7 +105,8 @@ TEST_F(NoteEditorTest, ReadOnlyRefusesTypingAndSaysSo)
 TEST_F(NoteEditorTest, KeyReleasedComesAfterTheKeyActed)
 {
     QString textAtRelease;
-    QObject::connect(editor, &NoteEditor::keyReleased, [&] { textAtRelease = editor->text(); });
+    const QObject untilTheEnd; // the connection ends before the local it writes to
+    QObject::connect(editor, &NoteEditor::keyReleased, &untilTheEnd, [&] { textAtRelease = editor->text(); });
     QTest::keyClick(editor, Qt::Key_Q);
     EXPECT_EQ(textAtRelease, "q");
 }

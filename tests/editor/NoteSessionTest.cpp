@@ -34,7 +34,7 @@ using testsupport::ByteOrderMark;
 using testsupport::PrintTo;
 using testsupport::readBytes;
 using testsupport::RowName;
-using testsupport::SameBytes;
+using testsupport::sameBytes;
 using testsupport::writeBytes;
 using ui::NoteEditor;
 using ui::NoteSession;
@@ -374,7 +374,7 @@ TEST_P(NoteSessionLateFailureTest, IsTriedAgainWithoutAConflictCopy)
     settle();
 
     EXPECT_EQ(failures.count(), 1) << qPrintable(failures.last().at(0).toString());
-    EXPECT_TRUE(SameBytes(ByteOrderMark + "textxy", readBytes(note)));
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "textxy", readBytes(note)));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*冲突副本*")}, QDir::Files), QStringList());
 }
 
@@ -470,7 +470,7 @@ TEST_F(NoteSessionTest, PasteIntoReadOnlyEditorIsRefused)
 TEST_F(NoteSessionTest, LargeNoteEndsWithLatestTextAfterRapidTyping)
 {
     QByteArray body;
-    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
+    for (int i = 0; body.size() < qsizetype(3) * 1024 * 1024; ++i)
         body += "line " + QByteArray::number(i) + " of a large note\n";
     const QString note = noteWith("big.txt", ByteOrderMark + body);
     open(note);
@@ -478,12 +478,12 @@ TEST_F(NoteSessionTest, LargeNoteEndsWithLatestTextAfterRapidTyping)
     QTest::keyClicks(&editor, "hello world");
     const QByteArray expected = ByteOrderMark + "hello world" + body;
     (void)QTest::qWaitFor([&] { return readBytes(note) == expected; }, 30000);
-    EXPECT_TRUE(SameBytes(expected, readBytes(note)));
+    EXPECT_TRUE(sameBytes(expected, readBytes(note)));
     EXPECT_EQ(failures.count(), 0);
 
     QTest::keyClicks(&editor, "!");
     session.waitForWrites();
-    EXPECT_TRUE(SameBytes(ByteOrderMark + "hello world!" + body, readBytes(note)));
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "hello world!" + body, readBytes(note)));
 }
 
 // A large note is staged into its temporary file a few MiB per turn of the event loop; keys typed meanwhile,
@@ -491,7 +491,7 @@ TEST_F(NoteSessionTest, LargeNoteEndsWithLatestTextAfterRapidTyping)
 TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsStaged)
 {
     QByteArray body;
-    for (int i = 0; body.size() < int(2 * notes::AutosaveWriter::kStageBytes + 1000); ++i)
+    for (int i = 0; body.size() < int(2 * notes::AutosaveWriter::StageBytes + 1000); ++i)
         body += "line " + QByteArray::number(i) + " of a large note\n";
     const QString note = noteWith("big.txt", ByteOrderMark + body);
     open(note);
@@ -504,7 +504,7 @@ TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsStaged)
     QTest::keyClick(&editor, Qt::Key_Delete); // deletes the "l" of the first line
     session.waitForWrites();
 
-    EXPECT_TRUE(SameBytes(ByteOrderMark + "b" + body.mid(1) + "a", readBytes(note)));
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "b" + body.mid(1) + "a", readBytes(note)));
     EXPECT_FALSE(editor.changedSinceSaved());
     EXPECT_EQ(failures.count(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.txt"});
@@ -512,7 +512,7 @@ TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsStaged)
 
 TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
 {
-    QByteArray body = QByteArray("0123456789abcdef\n").repeated(128 * 1024); // 2 MiB
+    QByteArray body = QByteArray("0123456789abcdef\n").repeated(qsizetype(128) * 1024); // 2 MiB
     const QString big = noteWith("big.txt", body);
     const QString small = noteWith("small.txt", "small");
     open(big);
@@ -520,7 +520,7 @@ TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
     QTest::keyClicks(&editor, "abc");
     open(small);
 
-    EXPECT_TRUE(SameBytes(ByteOrderMark + "abc" + body, readBytes(big)));
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "abc" + body, readBytes(big)));
     EXPECT_EQ(readBytes(small), "small");
     EXPECT_EQ(editor.text(), "small");
 }
@@ -529,7 +529,7 @@ TEST_F(NoteSessionTest, SwitchingNotesWritesPendingTextToTheOldNote)
 // them over it: the latest moment the writer can still notice.
 class WhileWriting {
 public:
-    explicit WhileWriting(std::function<void()> change)
+    explicit WhileWriting(const std::function<void()> &change)
     {
         notes::AtomicReplace::setBeforeRenameHookForTesting([change](const QByteArray &) { change(); });
     }
@@ -587,7 +587,7 @@ protected:
 TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsText)
 {
     const QByteArray body = GetParam().path == WritePath::Staged
-                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::kStagedWriteBytes / 10))
+                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::StagedWriteBytes / 10))
                                 : QByteArray("a small note\r\n");
     const QString note = noteWith("n.txt", ByteOrderMark + body);
     session.setLibraryRoot(dir.path() + u'/');
@@ -818,7 +818,7 @@ TEST_F(NoteSessionTest, NoteLargerThanTheEditorHoldsIsRefusedWithAReasonBeforeIt
     const QString huge = path("huge.txt");
     const int fd = ::open(QFile::encodeName(huge).constData(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, off_t(ui::NoteEditorLoader::kLargestNote) + 1), 0); // holes: only its size is big
+    ASSERT_EQ(::ftruncate(fd, off_t(ui::NoteEditorLoader::LargestNote) + 1), 0); // holes: only its size is big
     ::close(fd);
     QSignalSpy refused{&session, &NoteSession::readRefused};
 
@@ -1120,7 +1120,7 @@ class NoteSessionOwnWriteTest : public NoteSessionTest, public ::testing::WithPa
 TEST_P(NoteSessionOwnWriteTest, OurOwnWritesAreNotFollowed)
 {
     const QByteArray body = GetParam().size == NoteSize::Large
-                                ? QByteArray("a large note\n").repeated(int(NoteSession::kStagedWriteBytes / 6))
+                                ? QByteArray("a large note\n").repeated(int(NoteSession::StagedWriteBytes / 6))
                                 : QByteArray("a small note\n");
     const QString note = noteWith("n.txt", body);
     open(note);
@@ -1131,7 +1131,7 @@ TEST_P(NoteSessionOwnWriteTest, OurOwnWritesAreNotFollowed)
     session.waitForWrites();
     session.checkDisk();
 
-    EXPECT_TRUE(SameBytes(ByteOrderMark + "a" + body, readBytes(note)));
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "a" + body, readBytes(note)));
     EXPECT_EQ(followed.count(), 0);
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor.text().toUtf8(), body) << "the typing is still the last step to undo";
@@ -1147,7 +1147,7 @@ INSTANTIATE_TEST_SUITE_P(Follows, NoteSessionOwnWriteTest,
 // became of it, or the conflict copy would keep their text instead of ours.
 TEST_F(NoteSessionTest, AChangeDuringOurWriteWaitsForItsOutcome)
 {
-    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::kStagedWriteBytes / 6));
+    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::StagedWriteBytes / 6));
     const QString note = noteWith("n.txt", body);
     session.setLibraryRoot(dir.path() + u'/');
     open(note);
@@ -1170,7 +1170,7 @@ TEST_F(NoteSessionTest, AChangeDuringOurWriteWaitsForItsOutcome)
     EXPECT_EQ(readBytes(note), "theirs");
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("n (冲突副本 *).txt")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(SameBytes(ByteOrderMark + "a" + body, readBytes(path(copies.first()))));
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "a" + body, readBytes(path(copies.first()))));
     EXPECT_EQ(editor.text(), "theirs") << "their text is shown once ours is safe in the copy";
 }
 

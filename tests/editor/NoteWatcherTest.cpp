@@ -65,7 +65,7 @@ struct RemovedAtEnd {
         for (const QString &path : paths) {
             const base::ParentFolder parent = base::openParentFolder(base::encodeFileName(path));
             if (parent.folder.valid() && ::unlinkat(parent.folder.get(), parent.name.constData(), 0) != 0)
-                ::unlinkat(parent.folder.get(), parent.name.constData(), AT_REMOVEDIR);
+                (void)::unlinkat(parent.folder.get(), parent.name.constData(), AT_REMOVEDIR); // best effort
         }
     }
 };

@@ -75,8 +75,8 @@ TEST_P(PascalLexerTest, StylesTokens)
 // The same text with CR LF or CR breaks (as a paste could leave) must colour the same way.
 TEST_P(PascalLexerTest, StylesTokensWithCrLfAndCrBreaks)
 {
-    for (const std::string breakForm : {"\r\n", "\r"}) {
-        SCOPED_TRACE(breakForm == "\r" ? "CR" : "CR LF");
+    for (const char *breakForm : {"\r\n", "\r"}) {
+        SCOPED_TRACE(std::string_view(breakForm) == "\r" ? "CR" : "CR LF");
         const std::string text = replaceAll(GetParam().text, "\n", breakForm);
         styleWhole(text);
         expectStyles(text, GetParam().expects);
@@ -210,7 +210,7 @@ TEST(PascalLexerIdle, AJumpToTheEndOfALargeNoteColoursTheRestWhileIdle)
     editor.resize(600, 400);
     editor.show();
     std::string text = "{ a comment that never closes\n";
-    while (text.size() < 4 * 1024 * 1024)
+    while (text.size() < std::size_t(4) * 1024 * 1024)
         text += "begin x := 42; 'text' end;\n";
     text += "last 42";
     editor.SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.c_str());
@@ -239,7 +239,7 @@ TEST(PascalLexerIdle, ANoteWithoutStyleBytesCountsAsColouredAfterAJump)
     editor.adoptDocument(reinterpret_cast<void *>(
         editor.SendScintilla(Sci::SCI_CREATEDOCUMENT, 0UL, static_cast<long>(Sci::SC_DOCUMENTOPTION_STYLES_NONE))));
     std::string text;
-    while (text.size() < 1024 * 1024)
+    while (text.size() < std::size_t(1024) * 1024)
         text += "begin x := 42; end;\n";
     editor.SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.c_str());
 
@@ -263,7 +263,7 @@ TEST(PascalLexerIdle, AShortJumpIsColouredUpToTheLinesShown)
     editor.resize(600, 400);
     editor.show();
     std::string text = "{ a comment that never closes\n";
-    while (text.size() < 400 * 1024)
+    while (text.size() < std::size_t(400) * 1024)
         text += "begin x := 42; end;\n";
     const std::size_t lastLine = text.size();
     text += "last 42\n";

@@ -43,13 +43,13 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t i)
         unsigned char leadLow, leadHigh, secondLow, secondHigh;
         std::size_t length;
     };
-    static constexpr Row rows[] = {
+    static constexpr Row Rows[] = {
         {0x00, 0x7F, 0, 0, 1},       {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3},
         {0xE1, 0xEC, 0x80, 0xBF, 3}, {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3},
         {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
     };
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-    for (const Row &row : rows) {
+    for (const Row &row : Rows) {
         if (byte(i) < row.leadLow || byte(i) > row.leadHigh)
             continue;
         if (i + row.length > bytes.size())
@@ -174,7 +174,7 @@ std::string referenceFile(const std::string &text, LineBreak form)
 std::string expanded(const std::string &text, LineBreak form, bool vector)
 {
     const notes::Separator separator = notes::separatorOf(form);
-    std::string out(text.size() * separator.size + notes::expandSlack, '\0');
+    std::string out(text.size() * separator.size + notes::ExpandSlack, '\0');
     const std::size_t size = vector ? notes::expandLineFeedsVector(text.data(), text.size(), out.data(), separator)
                                     : notes::expandLineFeedsPortable(text.data(), text.size(), out.data(), separator);
     out.resize(size);

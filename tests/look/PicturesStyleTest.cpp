@@ -158,6 +158,7 @@ TEST(Pictures, AreAllDifferent)
 {
     const std::vector<PictureRow> rows = pictureRows();
     std::vector<QImage> images;
+    images.reserve(rows.size());
     for (const PictureRow &row : rows)
         images.push_back(render(row.icon(), 48));
     for (std::size_t i = 0; i < images.size(); ++i)
@@ -293,7 +294,7 @@ protected:
             m_shown.icon = box.icon();
             m_shown.buttons = box.standardButtons();
             if (box.buttons().size() == 1)
-                m_shown.buttonText = box.buttons().front()->text();
+                m_shown.buttonText = box.buttons().constFirst()->text();
         });
     }
 
@@ -360,7 +361,7 @@ TEST_F(StyleTest, AppliesTheSheetAndItsHighlightColour)
 TEST_F(StyleTest, EveryPictureTheSheetNamesExists)
 {
     const QString sheet = readAll(SheetResource);
-    const QRegularExpression url(QStringLiteral(R"(url\(([^)]+)\))"));
+    static const QRegularExpression url(QStringLiteral(R"(url\(([^)]+)\))"));
     int named = 0;
     for (const QRegularExpressionMatch &match : url.globalMatch(sheet)) {
         ++named;

@@ -90,7 +90,7 @@ QString deepFolder(const NoteFolder &folder)
     int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
     const QByteArray component(200, 'd');
     for (int level = 0; level < 25; ++level) {
-        ::mkdirat(fd, component.constData(), 0755);
+        EXPECT_EQ(::mkdirat(fd, component.constData(), 0755), 0);
         const int next = ::openat(fd, component.constData(), O_RDONLY | O_DIRECTORY);
         ::close(fd);
         fd = next;
@@ -104,8 +104,9 @@ QString deepFolder(const NoteFolder &folder)
 void removeDeep(const QString &path, int flags)
 {
     const base::ParentFolder parent = base::openParentFolder(base::encodeFileName(path));
-    if (parent.folder.valid())
-        ::unlinkat(parent.folder.get(), parent.name.constData(), flags);
+    if (parent.folder.valid()) {
+        EXPECT_EQ(::unlinkat(parent.folder.get(), parent.name.constData(), flags), 0);
+    }
 }
 
 // Empties the deep chain, deepest first, however the test ended.
@@ -148,7 +149,7 @@ TEST(AtomicReplace, RawByteNameIsWrittenToItselfNotToItsLookAlike)
     NoteText note;
     EXPECT_EQ(readNote(raw, note).errorOr({}), QString());
     EXPECT_EQ(note.text, "raw");
-    ::unlink(base::encodeFileName(raw).constData()); // Qt's own removal cannot name it
+    EXPECT_EQ(::unlink(base::encodeFileName(raw).constData()), 0); // Qt's own removal cannot name it
 }
 
 TEST(AtomicReplace, LinkChainWithRelativeTargetsStaysAndTheFinalTargetGetsTheText)
@@ -210,7 +211,7 @@ void rewriteKeepingSizeAndTime(const QString &path, const QByteArray &bytes)
     const int fd = ::open(native.constData(), O_WRONLY);
     (void)!::pwrite(fd, bytes.constData(), std::size_t(bytes.size()), 0);
     const timespec times[2] = {before.st_atim, before.st_mtim};
-    ::futimens(fd, times);
+    EXPECT_EQ(::futimens(fd, times), 0);
     ::close(fd);
 }
 
@@ -221,7 +222,7 @@ std::vector<OutsideCase> outsideCases()
         {"replacedByRename",
          [](const NoteFolder &folder, const QString &path) {
              const QString other = folder.writeFile("sync.tmp", "theirs");
-             ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData());
+             EXPECT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
          },
          OutsideChange::Changed, "theirs"},
         {"rewrittenInPlaceKeepingSizeAndTime",

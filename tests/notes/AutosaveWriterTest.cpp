@@ -40,10 +40,10 @@ public:
     std::size_t length() const override { return std::size_t(m_text.size()); }
     std::string_view runAt(std::size_t position, std::size_t most) const override
     {
-        return {m_text.constData() + position, std::min({most, kRunBytes, length() - position})};
+        return {m_text.constData() + position, std::min({most, RunBytes, length() - position})};
     }
 
-    static constexpr std::size_t kRunBytes = 3;
+    static constexpr std::size_t RunBytes = 3;
 
 private:
     QByteArray m_text;
@@ -133,7 +133,7 @@ TEST_P(AutosaveWriterEdits, TheNoteGetsTheTextAsItIsWhenStagingEnds)
     const AutosaveWriter::Outcome outcome = writer.wait();
 
     ASSERT_TRUE(outcome.written.ok()) << outcome.written.error().toStdString();
-    EXPECT_TRUE(SameBytes(noteBytes(text.bytes(), row.form), readBytes(path)));
+    EXPECT_TRUE(sameBytes(noteBytes(text.bytes(), row.form), readBytes(path)));
     EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
 }
 
@@ -174,7 +174,7 @@ TEST(AutosaveWriter, ACopiedWriteHoldsTheTextAsItWasWhenItStarted)
     const AutosaveWriter::Outcome outcome = writer.wait();
 
     ASSERT_TRUE(outcome.written.ok()) << outcome.written.error().toStdString();
-    EXPECT_TRUE(SameBytes(noteBytes(EditedOriginal, LineBreak::Dos), readBytes(path)));
+    EXPECT_TRUE(sameBytes(noteBytes(EditedOriginal, LineBreak::Dos), readBytes(path)));
     EXPECT_EQ(*outcome.written, FileIdentity::of(path));
     EXPECT_EQ(folder.entries(), QStringList{"a.txt"});
 }
@@ -207,7 +207,7 @@ TEST(AutosaveWriter, KeysTypedBeforeTheStagedPartTakeTheStagingBack)
     while (write.writer.stageSome()) {}
 
     EXPECT_TRUE(write.writer.wait().written.ok());
-    EXPECT_TRUE(SameBytes(noteBytes(write.text.bytes(), LineBreak::Unix), readBytes(write.path)));
+    EXPECT_TRUE(sameBytes(noteBytes(write.text.bytes(), LineBreak::Unix), readBytes(write.path)));
 }
 
 // A write may not be put off for good that way: once it has staged for its limit, the next step stages the
@@ -220,7 +220,7 @@ TEST(AutosaveWriter, AWriteOverItsStagingLimitStagesTheRestAtOnce)
     EXPECT_FALSE(write.writer.stageSome());
     write.text.replace(0, 0, "late ");
     EXPECT_TRUE(write.writer.wait().written.ok());
-    EXPECT_TRUE(SameBytes(noteBytes("k" + EditedOriginal, LineBreak::Unix), readBytes(write.path)));
+    EXPECT_TRUE(sameBytes(noteBytes("k" + EditedOriginal, LineBreak::Unix), readBytes(write.path)));
 }
 
 TEST(AutosaveWriter, AFailedWriteKeepsTheNoteAndCarriesTheReason)

@@ -51,7 +51,7 @@ TEST_P(FailedDurableStep, FailsTheWrite)
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), QStringLiteral("Cannot create file \"%1\". Input/output error").arg(path));
     const bool beforeTheRename = row.step == base::DurableStep::FlushData;
-    EXPECT_TRUE(SameBytes(ByteOrderMark + (beforeTheRename ? "old" : "new\r\ntext"), readBytes(path)));
+    EXPECT_TRUE(sameBytes(ByteOrderMark + (beforeTheRename ? "old" : "new\r\ntext"), readBytes(path)));
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("note.txt")}); // no temporary file left
 }
 

@@ -75,8 +75,8 @@ TEST_P(Exchange, KeepsAnOutsideChangeAtAnyMomentAndReportsIt)
     const auto &[kind, action] = GetParam();
     const NotePaths note = kind.make(m_folder);
     const FileIdentity seen = FileIdentity::of(note.written);
-    const auto outside = [&] {
-        if (action.removes) {
+    const auto outside = [&, removes = action.removes] { // clang 14 cannot capture a structured binding
+        if (removes) {
             ASSERT_EQ(::unlink(QFile::encodeName(note.target).constData()), 0);
         } else {
             const QString theirs = m_folder.writeFile("sync.tmp", "theirs");
@@ -147,7 +147,7 @@ TEST(ExchangeBack, TheirFileReturnsAloneWhenOursWasRemovedMeanwhile)
     const FileIdentity seen = FileIdentity::of(path);
     const AtMoment afterCheck(AtomicReplace::Moment::AfterCheck, [&] {
         const QString theirs = folder.writeFile("sync.tmp", "theirs");
-        ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData());
+        EXPECT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
     });
     const AtMoment afterReplace(AtomicReplace::Moment::AfterReplace, [&] { QFile::remove(path); });
 

@@ -79,7 +79,7 @@ TEST(Gb18030Chunks, ACharacterOrBreakAcrossTheChunkEndReadsWhole)
     const QByteArray shown = hex("E4 B8 AD 0A EF BF BF");
     for (qsizetype before = 0; before <= straddling.size(); ++before) {
         SCOPED_TRACE("bytes before the chunk end: " + std::to_string(before));
-        const QByteArray filler(qsizetype(readChunkSize) - before, 'x');
+        const QByteArray filler(qsizetype(ReadChunkSize) - before, 'x');
         Collect sink;
         const base::Result<> read =
             readGb18030Note(folder.writeFile(QStringLiteral("big.txt"), filler + straddling + "yz"), sink);

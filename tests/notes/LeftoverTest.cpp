@@ -100,6 +100,7 @@ TEST(Leftovers, EveryNameHeldByALiveWriterRefusesTheWriteAndKeepsTheNote)
     const NoteFolder folder;
     const QString path = folder.writeFile("note.txt", Mark + "old");
     std::vector<std::unique_ptr<HeldLock>> writers;
+    writers.reserve(TemporaryFile::Slots);
     for (int slot = 0; slot < TemporaryFile::Slots; ++slot)
         writers.push_back(std::make_unique<HeldLock>(folder.writeFile(temporaryName(slot), "busy")));
 

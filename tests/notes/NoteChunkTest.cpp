@@ -169,17 +169,17 @@ TEST_P(ChunkBoundary, CharacterOrBreakAcrossTheChunkEndReadsWhole)
         for (qsizetype before = 0; before <= row.onDisk.size(); ++before) {
             SCOPED_TRACE("bytes before the chunk end: " + std::to_string(before)
                          + ", mark: " + std::to_string(mark.size()));
-            const QByteArray filler(qsizetype(readChunkSize) - mark.size() - before, 'x');
+            const QByteArray filler(qsizetype(ReadChunkSize) - mark.size() - before, 'x');
             const QString path = m_folder.writeFile(QStringLiteral("big.txt"), mark + filler + row.onDisk + "yz");
             NoteText note;
             ASSERT_EQ(readNote(path, note).errorOr({}), QString());
-            EXPECT_TRUE(SameBytes(filler + row.text + "yz", note.text));
+            EXPECT_TRUE(sameBytes(filler + row.text + "yz", note.text));
             EXPECT_EQ(note.form, row.form);
 
             Collect sink;
             const base::Result<LineBreak> result = readNote(path, sink);
             ASSERT_TRUE(result.ok());
-            EXPECT_TRUE(SameBytes(note.text, sink.text));
+            EXPECT_TRUE(sameBytes(note.text, sink.text));
             EXPECT_EQ(sink.reserved, std::size_t(mark.size() + filler.size() + row.onDisk.size() + 2));
         }
     }
@@ -197,27 +197,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChunkBoundary, SequenceCutByTheChunkEndAndNeverFinishedFails)
 {
     const NoteFolder folder;
-    const QByteArray filler(qsizetype(readChunkSize) - 2, 'x');
+    const QByteArray filler(qsizetype(ReadChunkSize) - 2, 'x');
     const QString cutThenText = folder.writeFile(QStringLiteral("cut.txt"), filler + hex("E4 B8 41"));
     const QString cutAtEnd = folder.writeFile(QStringLiteral("end.txt"), filler + hex("E4 B8"));
     NoteText note;
 
     EXPECT_NE(readNote(cutThenText, note).errorOr({}), QString());
     EXPECT_NE(readNote(cutAtEnd, note).errorOr({}), QString());
-    EXPECT_TRUE(SameBytes(QByteArray(), note.text));
+    EXPECT_TRUE(sameBytes(QByteArray(), note.text));
 }
 
 TEST(ChunkBoundary, ManyChunksOfDosLinesMatchPlainReplacement)
 {
     const NoteFolder folder;
     QByteArray onDisk = ByteOrderMark;
-    for (int line = 0; onDisk.size() < qsizetype(3 * readChunkSize); ++line)
+    for (int line = 0; onDisk.size() < 3 * qsizetype(ReadChunkSize); ++line)
         onDisk += QByteArray(line % 97, 'a') + QByteArray("中文").repeated(line % 7) + "\r\n";
     const QString path = folder.writeFile(QStringLiteral("many.txt"), onDisk);
     NoteText note;
 
     ASSERT_EQ(readNote(path, note).errorOr({}), QString());
-    EXPECT_TRUE(SameBytes(onDisk.mid(3).replace("\r\n", "\n"), note.text));
+    EXPECT_TRUE(sameBytes(onDisk.mid(3).replace("\r\n", "\n"), note.text));
     EXPECT_EQ(note.form, LineBreak::Dos);
 }
 

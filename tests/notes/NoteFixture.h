@@ -25,7 +25,7 @@ namespace notes::test {
 
 using testsupport::ByteOrderMark;
 using testsupport::readBytes;
-using testsupport::SameBytes;
+using testsupport::sameBytes;
 
 // Bytes written as hexadecimal pairs, spaces allowed: "EF BB BF 61".
 QByteArray hex(const char *pairs);

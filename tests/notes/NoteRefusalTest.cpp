@@ -56,8 +56,8 @@ TEST(NoteRefusal, SparseNoteOverTheLimitIsRefusedBeforeAnyByteIsRead)
 TEST(NoteRefusal, ReadStopsAtTheFirstChunkTheSinkRefuses)
 {
     const NoteFolder folder;
-    const QString path = folder.writeFile("long.txt", QByteArray(8 * readChunkSize, 'a'));
-    LimitedSink sink(readChunkSize + 1);
+    const QString path = folder.writeFile("long.txt", QByteArray(8 * ReadChunkSize, 'a'));
+    LimitedSink sink(ReadChunkSize + 1);
     sink.sizeKnown = false; // as if the file had grown since its size was taken
 
     const base::Result<LineBreak> read = readNote(path, sink);

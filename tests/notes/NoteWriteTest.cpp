@@ -109,13 +109,13 @@ TEST(NoteWrite, FailureWhileWritingKeepsTheOldBytesAndLeavesNoTemporaryFile)
     const QByteArray big = QByteArray("line\n").repeated(200000);
     base::Result<> result;
     {
-        const FileSizeLimit limit(64 * 1024);
+        const FileSizeLimit limit(rlim_t(64) * 1024);
         result = writeNote(path, big, LineBreak::Dos);
     }
 
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error(), QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
-    EXPECT_TRUE(SameBytes(ByteOrderMark + "old", readBytes(path))); // a part-written note would be 64 KiB
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "old", readBytes(path))); // a part-written note would be 64 KiB
     EXPECT_EQ(folder.entries(), QStringList{QStringLiteral("note.txt")});
 }
 
@@ -161,10 +161,10 @@ TEST(NoteWrite, MissingNoteIsCreatedWithTheMarkAlone)
 TEST(NoteWrite, BigTextGetsEveryBreakConverted)
 {
     const NoteFolder folder;
-    QByteArray text = QByteArray(600 * 1024, 'L') + "\n\n" + QByteArray("长行").repeated(100000) + "\n";
+    QByteArray text = QByteArray(qsizetype(600) * 1024, 'L') + "\n\n" + QByteArray("长行").repeated(100000) + "\n";
     for (int line = 0; line < 20000; ++line)
         text += QByteArray(line % 101, 'a') + "中\n";
-    text += QByteArray(300 * 1024, 'E');
+    text += QByteArray(qsizetype(300) * 1024, 'E');
     const std::pair<LineBreak, QByteArray> forms[] = {
         {LineBreak::Dos, "\r\n"}, {LineBreak::Unix, "\n"}, {LineBreak::Mac, "\r"},
         {LineBreak::Unicode, "\xE2\x80\xA8"}};
@@ -172,7 +172,7 @@ TEST(NoteWrite, BigTextGetsEveryBreakConverted)
         SCOPED_TRACE(separator.toHex().toStdString());
         const QString path = folder.path(QStringLiteral("big.txt"));
         ASSERT_TRUE(writeNote(path, text, form).ok());
-        EXPECT_TRUE(SameBytes(ByteOrderMark + QByteArray(text).replace("\n", separator), readBytes(path)));
+        EXPECT_TRUE(sameBytes(ByteOrderMark + QByteArray(text).replace("\n", separator), readBytes(path)));
     }
 }
 
@@ -196,9 +196,10 @@ TEST_P(LineFeedExpansion, MatchesPlainReplacement)
             QByteArray text(length, 'x');
             for (char &byte : text)
                 byte = "\n\nab\xE4\r"[random() % 6];
-            std::vector<char> out(std::size_t(length) * separator.size + expandSlack);
+            std::vector<char> out(std::size_t(length) * separator.size + ExpandSlack);
             const std::size_t produced = GetParam().expand(text.constData(), text.size(), out.data(), separator);
-            ASSERT_TRUE(SameBytes(QByteArray(text).replace('\n', replacement), QByteArray(out.data(), qsizetype(produced))))
+            ASSERT_TRUE(
+                sameBytes(QByteArray(text).replace('\n', replacement), QByteArray(out.data(), qsizetype(produced))))
                 << "length " << length;
         }
     }

@@ -71,7 +71,7 @@ TEST_P(TwoWriters, EachCommitsItsOwnTextAndNoSuccessIsALie)
             writer.outcome = writer.note->commit(guard.guarded ? &seen : nullptr);
             committed += step[1];
             if (writer.outcome->written) {
-                EXPECT_TRUE(SameBytes(Mark + writer.text, readBytes(path))) << step << " reported a success";
+                EXPECT_TRUE(sameBytes(Mark + writer.text, readBytes(path))) << step << " reported a success";
             }
         }
     }
@@ -81,10 +81,10 @@ TEST_P(TwoWriters, EachCommitsItsOwnTextAndNoSuccessIsALie)
     EXPECT_EQ(first.outcome->written.errorOr({}), QString());
     if (guard.guarded) {
         EXPECT_EQ(second.outcome->change, OutsideChange::Changed) << "it expected the note the first replaced";
-        EXPECT_TRUE(SameBytes(Mark + first.text, readBytes(path)));
+        EXPECT_TRUE(sameBytes(Mark + first.text, readBytes(path)));
     } else {
         EXPECT_EQ(second.outcome->written.errorOr({}), QString());
-        EXPECT_TRUE(SameBytes(Mark + second.text, readBytes(path)));
+        EXPECT_TRUE(sameBytes(Mark + second.text, readBytes(path)));
     }
     for (Writer &writer : writers)
         writer.note.reset();

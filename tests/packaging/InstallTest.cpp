@@ -241,9 +241,9 @@ QStringList execArguments(const QString &exec)
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
-        if (c == '%' && i + 1 < line.size() && line[i + 1] == '%')
-            argument += line[++i];
-        else if (quoted && c == '\\' && i + 1 < line.size())
+        const bool escaped =
+            (c == '%' && i + 1 < line.size() && line[i + 1] == '%') || (quoted && c == '\\' && i + 1 < line.size());
+        if (escaped)
             argument += line[++i];
         else if (c == '"')
             quoted = !quoted;

@@ -37,7 +37,7 @@ std::string around(const QByteArray &bytes, qsizetype offset)
 
 } // namespace
 
-testing::AssertionResult SameBytes(const QByteArray &expected, const QByteArray &actual)
+testing::AssertionResult sameBytes(const QByteArray &expected, const QByteArray &actual)
 {
     const qsizetype common = std::min(expected.size(), actual.size());
     qsizetype offset = 0;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,7 +24,7 @@ public:
     {
         int fd = ::open(base::encodeFileName(root).constData(), O_RDONLY | O_DIRECTORY);
         for (int level = 0; level < levels && fd >= 0; ++level) {
-            ::mkdirat(fd, m_name.constData(), 0755);
+            EXPECT_EQ(::mkdirat(fd, m_name.constData(), 0755), 0);
             const int next = ::openat(fd, m_name.constData(), O_RDONLY | O_DIRECTORY);
             ::close(fd);
             fd = next;
@@ -59,8 +61,9 @@ private:
     static void removeBelow(int at, const char *name)
     {
         const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        // Best-effort clean-up: what stays is in the test's own temporary folder.
         if (fd < 0) {
-            ::unlinkat(at, name, 0);
+            (void)::unlinkat(at, name, 0);
             return;
         }
         DIR *listing = ::fdopendir(::dup(fd));
@@ -73,7 +76,7 @@ private:
         for (const QByteArray &below : names)
             removeBelow(fd, below.constData());
         ::close(fd);
-        ::unlinkat(at, name, AT_REMOVEDIR);
+        (void)::unlinkat(at, name, AT_REMOVEDIR);
     }
 
     QString m_root;

@@ -38,7 +38,7 @@ bool isDotEntry(const char *name)
 
 } // namespace
 
-PathList CollectNodePaths(const LibraryTree &tree, const QString &base)
+PathList collectNodePaths(const LibraryTree &tree, const QString &base)
 {
     const QString top = base.endsWith(u'/') ? base : base + u'/';
     PathList paths;
@@ -53,7 +53,7 @@ PathList CollectNodePaths(const LibraryTree &tree, const QString &base)
     return paths;
 }
 
-void MarkNodeIcons(LibraryTree &tree, const PathList &paths)
+void markNodeIcons(LibraryTree &tree, const PathList &paths)
 {
     const NodeIndex count = std::min<NodeIndex>(tree.size(), static_cast<NodeIndex>(paths.size()));
     for (NodeIndex node = 0; node < count; ++node) {
@@ -68,12 +68,12 @@ void MarkNodeIcons(LibraryTree &tree, const PathList &paths)
         case PathKind::Missing:
             break;
         }
-        if (HasAttachmentFolder(path) && !IsFolderEmpty(AttachmentFolderOf(path)))
+        if (hasAttachmentFolder(path) && !isFolderEmpty(attachmentFolderOf(path)))
             tree.setIcon(node, NodeIcon::Attachment);
     }
 }
 
-QString AttachmentFolderOf(const QString &path)
+QString attachmentFolderOf(const QString &path)
 {
     const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
     const qsizetype dot = path.lastIndexOf(u'.');
@@ -83,12 +83,12 @@ QString AttachmentFolderOf(const QString &path)
     return folder;
 }
 
-bool HasAttachmentFolder(const QString &path)
+bool hasAttachmentFolder(const QString &path)
 {
-    return kindOf(AttachmentFolderOf(path)) == PathKind::Folder;
+    return kindOf(attachmentFolderOf(path)) == PathKind::Folder;
 }
 
-bool IsFolderEmpty(const QString &folder)
+bool isFolderEmpty(const QString &folder)
 {
     const base::ParentFolder at = base::openParentFolder(base::encodeFileName(folder));
     const int fd = at.folder.valid() && !at.name.isEmpty()
@@ -97,7 +97,7 @@ bool IsFolderEmpty(const QString &folder)
     DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!listing) {
         if (fd >= 0)
-            ::close(fd);
+            (void)::close(fd); // a folder only read
         return true;
     }
     bool empty = true;

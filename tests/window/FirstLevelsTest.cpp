@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCommand{"ExpandAll", [](ui::TForm1 &form, QComboBox &) { form.ToolButton1Click(); }, false},
                       EarlyCommand{"FullTextResult",
                                    [](ui::TForm1 &form, QComboBox &) {
-                                       form.FullTextMatchChosen({QString::fromLatin1(DeepNote), 1, 0, 4});
+                                       form.fullTextMatchChosen({QString::fromLatin1(DeepNote), 1, 0, 4});
                                    },
                                    true}),
     testsupport::RowName());

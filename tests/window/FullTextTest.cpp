@@ -384,7 +384,7 @@ TEST_F(FullTextTest, ARowWithADeepPathFitsTheListsWidth)
     openPanel();
     searchFor("target");
     ASSERT_EQ(rows().size(), 1);
-    ASSERT_GT(results()->fontMetrics().horizontalAdvance(rows().first()), results()->viewport()->width());
+    ASSERT_GT(results()->fontMetrics().horizontalAdvance(rows().constFirst()), results()->viewport()->width());
     EXPECT_LE(results()->visualRect(results()->model()->index(0, 0)).right(), results()->viewport()->width());
     EXPECT_EQ(results()->horizontalScrollBar()->maximum(), 0);
 }

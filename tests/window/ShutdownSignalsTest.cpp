@@ -27,7 +27,7 @@ const QByteArray Mark = "\xEF\xBB\xBF";
 
 void raiseSoon(int signalNumber, int afterMs = 0)
 {
-    QTimer::singleShot(afterMs, [signalNumber] { ::raise(signalNumber); });
+    QTimer::singleShot(afterMs, QCoreApplication::instance(), [signalNumber] { ::raise(signalNumber); });
 }
 
 // The event loop as main() runs it: its exit status, or -1 when it did not end within 20 s.
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Window, EachShutdownSignal,
 // neither cut the write short nor drop the keys that came after its snapshot.
 TEST_F(ShutdownSignals, KeepsTheWriteInFlightAndTheKeysAfterIt)
 {
-    const QByteArray body = QByteArray("0123456789abcdef\n").repeated(512 * 1024); // 8 MiB
+    const QByteArray body = QByteArray("0123456789abcdef\n").repeated(qsizetype(512) * 1024); // 8 MiB
     openNote(QStringLiteral("big.txt"), Mark + body);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("one"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" two"));
@@ -209,7 +209,7 @@ TEST_F(ShutdownSignals, EndsTheLoopAlsoWhileAModalBoxIsOpen)
 {
     openNote(QStringLiteral("a.txt"), Mark + "alpha");
     bool boxEnded = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, m_form.get(), [&] {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Quillmere"), QStringLiteral("?"), QMessageBox::Ok,
                         m_form.get());
         raiseSoon(SIGTERM, 50);

@@ -14,8 +14,8 @@
 namespace ui {
 namespace {
 
-const QString BoxCaption = QStringLiteral("Quillmere");
-const QString ConfirmCaption = QStringLiteral("系统提示");
+constexpr QStringView BoxCaption = u"Quillmere";
+constexpr QStringView ConfirmCaption = u"系统提示";
 
 // Room beside the caption for the window manager's title bar buttons and margins.
 constexpr int TitleBarAllowance = 160;
@@ -94,25 +94,26 @@ QString WidgetDialogs::askText(const QString &caption, const QString &prompt, co
 
 void WidgetDialogs::message(const QString &text)
 {
-    showBox(m_parent, QMessageBox::NoIcon, BoxCaption, text, QMessageBox::Ok);
+    showBox(m_parent, QMessageBox::NoIcon, BoxCaption.toString(), text, QMessageBox::Ok);
 }
 
 bool WidgetDialogs::confirm(const QString &question)
 {
-    return showBox(m_parent, QMessageBox::Information, ConfirmCaption, question,
-                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return showBox(m_parent, QMessageBox::Information, ConfirmCaption.toString(), question,
+                   QMessageBox::Ok | QMessageBox::Cancel)
+           == QMessageBox::Ok;
 }
 
 void WidgetDialogs::error(const QString &text)
 {
-    showBox(m_parent, QMessageBox::Critical, BoxCaption, errorBoxText(text), QMessageBox::Ok);
+    showBox(m_parent, QMessageBox::Critical, BoxCaption.toString(), errorBoxText(text), QMessageBox::Ok);
 }
 
 // Shown beside the window without activating it: the editor keeps the keyboard, the box stays until closed.
 void WidgetDialogs::errorWhileTyping(const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::Critical, BoxCaption, errorBoxText(text), QMessageBox::Ok,
-                                m_parent);
+    auto *box =
+        new QMessageBox(QMessageBox::Critical, BoxCaption.toString(), errorBoxText(text), QMessageBox::Ok, m_parent);
     keepCaptionWhole(*box);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -14,7 +14,7 @@
 namespace ui {
 namespace {
 
-const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+constexpr QStringView FileManagerService = u"org.freedesktop.FileManager1";
 // Long enough for a file manager that has to be started first; after it the folder is opened instead.
 constexpr int ShowItemsTimeoutMs = 10000;
 
@@ -50,8 +50,9 @@ QString folderOf(const QString &file)
 
 QDBusMessage showItemsCall(const QString &file)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       FileManagerService, QStringLiteral("ShowItems"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(FileManagerService.toString(), QStringLiteral("/org/freedesktop/FileManager1"),
+                                       FileManagerService.toString(), QStringLiteral("ShowItems"));
     call << QStringList{fileUrlText(file)} << QString();
     return call;
 }

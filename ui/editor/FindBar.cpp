@@ -160,7 +160,7 @@ QWidget *FindBar::buildReplaceRow()
 
 void FindBar::installShortcuts(QWidget &window)
 {
-    const auto bind = [this, &window](QKeySequence keys, void (FindBar::*command)()) {
+    const auto bind = [this, &window](const QKeySequence &keys, void (FindBar::*command)()) {
         connect(new QShortcut(keys, &window), &QShortcut::activated, this, command);
     };
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), &FindBar::openFind);

@@ -116,7 +116,8 @@ QFont plainTextFont(const QsciScintillaBase &editor)
         font.setStyleStrategy(QFont::PreferDefault);
     }
     font.setFamily(QString::fromLatin1(family));
-    font.setPointSizeF(std::max(hundredths, 2L * Sci::SC_FONT_SIZE_MULTIPLIER) / qreal(Sci::SC_FONT_SIZE_MULTIPLIER));
+    font.setPointSizeF(qreal(std::max(hundredths, 2L * Sci::SC_FONT_SIZE_MULTIPLIER))
+                       / qreal(Sci::SC_FONT_SIZE_MULTIPLIER));
     font.setWeight(weight < 0 ? QFont::Weight(-weight) : QFont::Weight(weight));
     font.setItalic(ask(Sci::SCI_STYLEGETITALIC) != 0);
     return font;

@@ -24,14 +24,14 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-constexpr int kLineNumberMargin = 0;
-constexpr int kSymbolMargin = 1;
-constexpr int kEdgeColumn = 80;
+constexpr int LineNumberMarginIndex = 0;
+constexpr int SymbolMarginIndex = 1;
+constexpr int EdgeColumn = 80;
 // Blank pixels between the line numbers and the text.
-constexpr long kTextGap = 6;
-constexpr int kTabWidth = 8;
-constexpr qreal kTextPointSize = 12;
-constexpr qreal kLineNumberPointSize = 8;
+constexpr long TextGap = 6;
+constexpr int TabWidth = 8;
+constexpr qreal TextPointSize = 12;
+constexpr qreal LineNumberPointSize = 8;
 
 QFont fixedPitchFont(qreal pointSize)
 {
@@ -93,7 +93,7 @@ NoteEditor::NoteEditor(QWidget *parent)
     , m_reports(&systemReports())
 {
     NoteEditorAccessible::install();
-    m_lexer->setBaseFont(fixedPitchFont(kTextPointSize));
+    m_lexer->setBaseFont(fixedPitchFont(TextPointSize));
     setLexer(m_lexer);
     applyViewSettings();
     applyDocumentSettings();
@@ -115,15 +115,15 @@ NoteEditor::~NoteEditor() = default;
 // Settings that belong to the view and survive a document swap.
 void NoteEditor::applyViewSettings()
 {
-    setMarginLineNumbers(kLineNumberMargin, true);
-    setMarginsFont(fixedPitchFont(kLineNumberPointSize));
+    setMarginLineNumbers(LineNumberMarginIndex, true);
+    setMarginsFont(fixedPitchFont(LineNumberPointSize));
     setMarginsBackgroundColor(gutterColor());
-    setMarginWidth(kSymbolMargin, 0);
-    SendScintilla(SCI_SETMARGINLEFT, 0UL, kTextGap);
+    setMarginWidth(SymbolMarginIndex, 0);
+    SendScintilla(SCI_SETMARGINLEFT, 0UL, TextGap);
     setFolding(NoFoldStyle);
     setWrapMode(WrapNone);
     setEdgeMode(EdgeLine);
-    setEdgeColumn(kEdgeColumn);
+    setEdgeColumn(EdgeColumn);
     setEdgeColor(QColor(0xC0, 0xC0, 0xC0));
     setAutoIndent(true);
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS,
@@ -151,7 +151,7 @@ void NoteEditor::applyDocumentSettings()
 {
     setUtf8(true);
     setEolMode(EolUnix);
-    setTabWidth(kTabWidth);
+    setTabWidth(TabWidth);
     setIndentationsUseTabs(false);
     setTabIndents(true);
     setBackspaceUnindents(true);
@@ -253,7 +253,7 @@ void NoteEditor::updateLineNumberWidth()
     if (digits == m_lineNumberDigits)
         return;
     m_lineNumberDigits = digits;
-    setMarginWidth(kLineNumberMargin, QString(digits + 1, QLatin1Char('9')));
+    setMarginWidth(LineNumberMarginIndex, QString(digits + 1, QLatin1Char('9')));
 }
 
 bool AccessibilityReports::listening() const
@@ -350,7 +350,7 @@ void NoteEditor::noteUiUpdate(int updated)
 // Tab and Shift+Tab move the focus also while the text is editable (QScintilla keeps them for indenting).
 bool NoteEditor::focusNextPrevChild(bool next)
 {
-    return QAbstractScrollArea::focusNextPrevChild(next);
+    return QAbstractScrollArea::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call): past QScintilla's
 }
 
 // QScintilla inserts the text of every key it has no command for, Ctrl+= as "=" and Alt+x as "x". The same

@@ -15,9 +15,11 @@
 // Scintilla owns the object; it is ended through Release() or ConvertToDocument(), never deleted here.
 class ILoader {
 public:
+    // NOLINTBEGIN(readability-identifier-naming): Scintilla's names
     virtual int Release() = 0;
     virtual int AddData(const char *data, std::ptrdiff_t length) = 0; // 0 on success, else an SC_STATUS_ code
     virtual void *ConvertToDocument() = 0;
+    // NOLINTEND(readability-identifier-naming)
 
 protected:
     ~ILoader() = default;
@@ -38,12 +40,12 @@ NoteEditorLoader::~NoteEditorLoader()
 
 void NoteEditorLoader::createDocument(std::size_t bytes)
 {
-    if (bytes > kLargestNote) {
+    if (bytes > LargestNote) {
         m_refusal = EFBIG;
         return;
     }
-    const long options = bytes > kLargestStyledNote ? QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE
-                                                    : QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT;
+    const long options = bytes > LargestStyledNote ? QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE
+                                                   : QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT;
     m_loader = reinterpret_cast<ILoader *>(
         m_editor.SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options));
     if (!m_loader)
@@ -54,7 +56,7 @@ void NoteEditorLoader::createDocument(std::size_t bytes)
 // costs no buffer of its size, which is written to (zeroed) page by page when it is made.
 void NoteEditorLoader::reserve(std::size_t bytes)
 {
-    if (bytes > kLargestNote)
+    if (bytes > LargestNote)
         m_refusal = EFBIG;
     else
         m_reserved = bytes;
@@ -67,7 +69,7 @@ void NoteEditorLoader::append(const char *data, std::size_t size)
     if (m_refusal != 0 || size == 0)
         return;
     m_added += size;
-    if (m_added > kLargestNote)
+    if (m_added > LargestNote)
         m_refusal = EFBIG;
     else if (m_loader->AddData(data, static_cast<std::ptrdiff_t>(size)) != 0)
         m_refusal = ENOMEM;

@@ -24,7 +24,7 @@ public:
 
     void reserve(std::size_t bytes) override;
     void append(const char *data, std::size_t size) override;
-    // EFBIG once the note is known to exceed kLargestNote (from the file's size, before anything is read, or
+    // EFBIG once the note is known to exceed LargestNote (from the file's size, before anything is read, or
     // as soon as the text added passes it), ENOMEM when the editor could not take more text; else 0.
     int refusal() const override { return m_refusal; }
 
@@ -34,9 +34,9 @@ public:
 
     // Notes above this size are loaded without style bytes: no colouring, but half the memory, and no
     // colouring pass over the whole note (about 13 ms per MiB) when the view jumps to its end.
-    static constexpr std::size_t kLargestStyledNote = std::size_t(512) * 1024 * 1024;
+    static constexpr std::size_t LargestStyledNote = std::size_t(512) * 1024 * 1024;
     // Positions in the editor are ints: a larger note is refused rather than corrupted.
-    static constexpr std::size_t kLargestNote = std::size_t(1536) * 1024 * 1024;
+    static constexpr std::size_t LargestNote = std::size_t(1536) * 1024 * 1024;
 
 private:
     void createDocument(std::size_t bytes);

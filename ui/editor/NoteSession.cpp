@@ -130,7 +130,7 @@ void NoteSession::autosave()
     }
     m_dirty = false;
     m_pressesAtWrite = m_presses;
-    if (m_editor.textLength() < kStagedWriteBytes)
+    if (m_editor.textLength() < StagedWriteBytes)
         writeCopy();
     else
         writeStaged();
@@ -189,7 +189,7 @@ void NoteSession::reloadNote()
     const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
     notes::NoteText note;
     const bool read =
-        identity.size <= static_cast<std::int64_t>(NoteEditorLoader::kLargestNote) && notes::readNote(m_path, note);
+        identity.size <= static_cast<std::int64_t>(NoteEditorLoader::LargestNote) && notes::readNote(m_path, note);
     if (!read) {
         const notes::FileIdentity after = notes::FileIdentity::of(m_path);
         if (!after.exists) {

@@ -102,7 +102,7 @@ public:
     notes::LineBreak lineBreak() const { return m_form; }
 
     // Notes of this size and larger are staged from the editor's buffer rather than copied for their write.
-    static constexpr std::size_t kStagedWriteBytes = 1024 * 1024;
+    static constexpr std::size_t StagedWriteBytes = std::size_t(1024) * 1024;
 
 signals:
     // openNode() has made path currentPath() and is about to read it.

@@ -17,9 +17,9 @@ using Sci = QsciScintillaBase;
 
 // Styles are handed to the editor in pieces of this size, so styling a long stretch at once never needs a
 // style buffer as large as the note.
-constexpr std::size_t kStyleChunk = 256 * 1024;
+constexpr std::size_t StyleChunk = std::size_t(256) * 1024;
 
-constexpr int kLastStyle = pascal::Directive;
+constexpr int LastStyle = pascal::Directive;
 
 // While a jump has left the colouring behind, every paint asks for as much as the editor guesses it can
 // colour in 20 ms, so a key typed then paid that on top of its own cost. A paint's request is coloured only up
@@ -69,7 +69,7 @@ int colouringStop(const QsciScintilla &sci, int start, int end)
     if (end - start <= MostBytesPerRequest)
         return end;
     const long line =
-        sci.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start + MostBytesPerRequest));
+        sci.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start) + MostBytesPerRequest);
     const long nextLineStart = sci.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
     return nextLineStart > start && nextLineStart < end ? static_cast<int>(nextLineStart) : end;
 }
@@ -84,7 +84,7 @@ void PascalLexer::setBaseFont(const QFont &font)
 {
     m_baseFont = font;
     setDefaultFont(font);
-    for (int style = 0; style <= kLastStyle; ++style)
+    for (int style = 0; style <= LastStyle; ++style)
         setFont(defaultFont(style), style);
 }
 
@@ -187,18 +187,17 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
             next += (text[next] == '\r' && next + 1 < size && text[next + 1] == '\n') ? 2 : 1;
 
         if (m_styles.size() < used + (next - pos))
-            m_styles.resize(std::max(used + (next - pos), kStyleChunk));
+            m_styles.resize(std::max(used + (next - pos), StyleChunk));
         lineState = pascal::scanLine(text + pos, lineEnd - pos, lineState, m_styles.data() + used);
         used += lineEnd - pos;
         if (next > lineEnd) {
-            std::fill(m_styles.begin() + used, m_styles.begin() + used + (next - lineEnd),
-                      pascal::lineBreakStyle(lineState));
+            std::fill_n(m_styles.data() + used, next - lineEnd, pascal::lineBreakStyle(lineState));
             used += next - lineEnd;
             sci->SendScintilla(Sci::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(lineState));
             ++line;
         }
         pos = next;
-        if (used >= kStyleChunk) {
+        if (used >= StyleChunk) {
             handStyles(*sci, m_styles.data(), used);
             used = 0;
         }

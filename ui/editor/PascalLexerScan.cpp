@@ -15,7 +15,7 @@ namespace {
 // traditionally colour with them. Words that are directives only inside property declarations (read, write,
 // index, name, default...) are left out: they are far more often ordinary identifiers. Lower case.
 // clang-format off
-constexpr auto kReservedWords = std::to_array<std::string_view>({
+constexpr auto ReservedWordList = std::to_array<std::string_view>({
     "absolute", "abstract", "and", "array", "as", "asm", "assembler", "begin", "case", "cdecl",
     "class", "const", "constructor", "destructor", "dispinterface", "div", "do", "downto", "dynamic",
     "else", "end", "except", "export", "exports", "external", "far", "file", "finalization",
@@ -28,7 +28,7 @@ constexpr auto kReservedWords = std::to_array<std::string_view>({
     "virtual", "while", "with", "xor",
 });
 // clang-format on
-constexpr std::size_t kLongestReservedWord = 14;
+constexpr std::size_t LongestReservedWord = 14;
 
 // Reserved words bucketed by length and first and last letter: a lookup, made for every identifier of the
 // text being shown, compares against one word or two at most.
@@ -36,7 +36,7 @@ class ReservedWords {
 public:
     ReservedWords()
     {
-        for (const std::string_view word : kReservedWords) {
+        for (const std::string_view word : ReservedWordList) {
             m_buckets[bucketOf(word)].push_back(word);
             m_pairs.set(pairOf(word));
         }
@@ -57,7 +57,7 @@ private:
     {
         const auto first = static_cast<unsigned char>(word.front());
         const auto last = static_cast<unsigned char>(word.back());
-        return (word.size() * 31 + first * 7 + last) % kBuckets;
+        return (word.size() * 31 + std::size_t{first} * 7 + last) % Buckets;
     }
 
     static bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
@@ -66,9 +66,9 @@ private:
         return std::size_t(word[0] - 'a') * 26 + std::size_t(word[1] - 'a');
     }
 
-    static constexpr std::size_t kBuckets = 256;
-    std::array<std::vector<std::string_view>, kBuckets> m_buckets;
-    std::bitset<26 * 26> m_pairs; // the first two letters of every reserved word
+    static constexpr std::size_t Buckets = 256;
+    std::array<std::vector<std::string_view>, Buckets> m_buckets;
+    std::bitset<std::size_t(26) * 26> m_pairs; // the first two letters of every reserved word
 };
 
 constexpr bool isDigit(unsigned char c)
@@ -89,7 +89,7 @@ bool isIdentifierChar(unsigned char c)
     return isIdentifierStart(c) || isDigit(c);
 }
 // A byte that starts no token and stays default: spaces, most punctuation, control characters.
-constexpr std::array<bool, 256> kPlainBytes = [] {
+constexpr std::array<bool, 256> PlainBytes = [] {
     std::array<bool, 256> plain{};
     for (int c = 0; c < 256; ++c)
         plain[std::size_t(c)] =
@@ -100,7 +100,7 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 }();
 bool isPlain(unsigned char c)
 {
-    return kPlainBytes[c];
+    return PlainBytes[c];
 }
 bool isAsciiLetter(unsigned char c)
 {
@@ -283,9 +283,9 @@ private:
 
 bool isReservedWord(const char *word, std::size_t size)
 {
-    if (size == 0 || size > kLongestReservedWord)
+    if (size == 0 || size > LongestReservedWord)
         return false;
-    char lower[kLongestReservedWord];
+    char lower[LongestReservedWord];
     for (std::size_t i = 0; i < size; ++i) {
         const char c = word[i];
         lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

@@ -26,7 +26,8 @@ TextDifference differenceBetween(std::string_view oldText, std::string_view newT
         --start;
     const std::size_t most = shorter - start;
     std::size_t same = static_cast<std::size_t>(
-        std::mismatch(oldText.rbegin(), oldText.rbegin() + most, newText.rbegin()).first - oldText.rbegin());
+        std::mismatch(oldText.rbegin(), oldText.rbegin() + std::ptrdiff_t(most), newText.rbegin()).first
+        - oldText.rbegin());
     while (same > 0 && (continuesCharacter(oldText, oldText.size() - same) ||
                         continuesCharacter(newText, newText.size() - same)))
         --same;

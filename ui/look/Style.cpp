@@ -8,7 +8,7 @@
 namespace ui {
 namespace {
 
-const QString StyleName = QStringLiteral("Turquoise Gray");
+constexpr QStringView StyleName = u"Turquoise Gray";
 
 // The sheet's turquoise, so that what Qt draws from the palette alone (the editor's reserved words, selections
 // the sheet does not reach) matches what the sheet draws.

@@ -15,12 +15,12 @@ namespace ui {
 
 namespace {
 
-const QString PanelTitle = QStringLiteral("全文查询");
-const QString FoundText = QStringLiteral("共找到 %1 处,%2 篇笔记");
-const QString NotFoundText = QStringLiteral("未找到");
-const QString SearchingText = QStringLiteral(",正在查询...");
-const QString UnreadableText = QStringLiteral(",%1 篇笔记无法读取");
-const QString ShownText = QStringLiteral(",显示前 %1 处");
+constexpr QStringView PanelTitle = u"全文查询";
+constexpr QStringView FoundText = u"共找到 %1 处,%2 篇笔记";
+constexpr QStringView NotFoundText = u"未找到";
+constexpr QStringView SearchingText = u",正在查询...";
+constexpr QStringView UnreadableText = u",%1 篇笔记无法读取";
+constexpr QStringView ShownText = u",显示前 %1 处";
 constexpr QStringView QueryName = u"全文查询框";
 constexpr QStringView ResultsName = u"查询结果";
 constexpr QStringView ClearCaption = u"清除";
@@ -30,7 +30,7 @@ constexpr int WindowHeightShare = 3;
 } // namespace
 
 FullTextPanel::FullTextPanel(Library library, QWidget *parent)
-    : QDockWidget(PanelTitle, parent)
+    : QDockWidget(PanelTitle.toString(), parent)
     , m_library(std::move(library))
 {
     setObjectName(QStringLiteral("FullTextPanel"));
@@ -192,7 +192,7 @@ void FullTextPanel::startSearch()
         m_status->clear();
         return;
     }
-    m_status->setText(SearchingText.mid(1));
+    m_status->setText(SearchingText.toString().mid(1));
     m_search.start(m_library.dataRoot(), query);
 }
 
@@ -209,14 +209,14 @@ void FullTextPanel::showBatch(const library::SearchBatch &batch)
 void FullTextPanel::showStatus(const library::SearchCounts &counts)
 {
     QString text = counts.matchingLines == 0 && counts.complete
-                       ? NotFoundText
-                       : FoundText.arg(counts.matchingLines).arg(counts.matchingNotes);
+                       ? NotFoundText.toString()
+                       : FoundText.toString().arg(counts.matchingLines).arg(counts.matchingNotes);
     if (counts.shownLines < counts.matchingLines)
-        text += ShownText.arg(counts.shownLines);
+        text += ShownText.toString().arg(counts.shownLines);
     if (counts.unreadableNotes > 0)
-        text += UnreadableText.arg(counts.unreadableNotes);
+        text += UnreadableText.toString().arg(counts.unreadableNotes);
     if (!counts.complete)
-        text += SearchingText;
+        text += SearchingText.toString();
     m_status->setText(text);
 }
 

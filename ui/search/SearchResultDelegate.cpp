@@ -12,8 +12,8 @@ namespace ui {
 namespace {
 
 // A marker colour that reads on the normal and on the selected background alike.
-const QColor MatchBackground(255, 214, 92);
-const QColor MatchText(Qt::black);
+constexpr QColor MatchBackground(255, 214, 92);
+constexpr QColor MatchText(0, 0, 0);
 constexpr int Margin = 4;
 // How much of the line before the match a narrow row keeps, beside an elided location.
 constexpr int LeadBeforeMatchPx = 48;

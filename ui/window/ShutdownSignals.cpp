@@ -54,8 +54,9 @@ public:
             ::sigaction(ShutdownSignalNumbers[i], &m_previous[i], nullptr);
         g_signalWriteEnd.store(-1);
         m_notifier.setEnabled(false);
-        ::close(m_readEnd);
-        ::close(m_writeEnd);
+        // A pipe of wake-up bytes: nothing to lose when closing it fails.
+        (void)::close(m_readEnd);
+        (void)::close(m_writeEnd);
     }
 
 private:
@@ -109,8 +110,9 @@ DialogsUntilShutdown::DialogsUntilShutdown(std::shared_ptr<Dialogs> boxes)
     : m_boxes(boxes ? std::move(boxes) : std::make_shared<WidgetDialogs>(nullptr))
 {
     // After the loop, the window's destruction saves the newest text; a refusal must not open a box then.
-    m_loopEnded = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                                   [this] { routeToStandardError(); });
+    // This is no QObject: the destructor ends the connection.
+    QCoreApplication *app = QCoreApplication::instance();
+    m_loopEnded = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { routeToStandardError(); });
 }
 
 DialogsUntilShutdown::~DialogsUntilShutdown()

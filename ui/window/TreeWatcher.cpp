@@ -53,7 +53,7 @@ TreeWatcher::TreeWatcher(LibraryModel &model, std::function<QString()> dataRoot,
 TreeWatcher::~TreeWatcher()
 {
     if (m_inotify >= 0)
-        ::close(m_inotify); // drops every watch
+        (void)::close(m_inotify); // drops every watch; nothing to lose when that fails
 }
 
 std::size_t TreeWatcher::unwatchedCount() const

@@ -41,13 +41,13 @@ namespace ui {
 
 namespace {
 
-const QString SearchPlaceholder = SearchBoxIdleText.toString();
-const QString LoadingText = QStringLiteral("正在加载,请稍后...");
-const QString LoadedText = QStringLiteral("加载完成...");
-const QString SelectionCopiedText = QStringLiteral("选中内容已复制剪切板.");
-const QString ReadOnlyHint = QStringLiteral("只读:请在左侧目录树中点击笔记后再编辑");
-const QString UnreadableHint = QStringLiteral("无法以UTF-8读取该笔记,只读");
-const QString Gb18030Hint = QStringLiteral("GB18030编码,只读");
+constexpr QStringView SearchPlaceholder = SearchBoxIdleText;
+constexpr QStringView LoadingText = u"正在加载,请稍后...";
+constexpr QStringView LoadedText = u"加载完成...";
+constexpr QStringView SelectionCopiedText = u"选中内容已复制剪切板.";
+constexpr QStringView ReadOnlyHint = u"只读:请在左侧目录树中点击笔记后再编辑";
+constexpr QStringView UnreadableHint = u"无法以UTF-8读取该笔记,只读";
+constexpr QStringView Gb18030Hint = u"GB18030编码,只读";
 constexpr QStringView ReloadedText = u"已载入其他程序的修改";
 constexpr QStringView RemovedText = u"该笔记已被其他程序删除";
 
@@ -77,7 +77,7 @@ constexpr QKeyCombination UpdateKey = Qt::Key_F1;
 FormServices withDefaults(FormServices services, QWidget *window)
 {
     if (!services.dataRoot)
-        services.dataRoot = [] { return library::DataRoot(); };
+        services.dataRoot = [] { return library::dataRoot(); };
     if (!services.dialogs)
         services.dialogs = std::make_shared<WidgetDialogs>(window);
     if (!services.shell)
@@ -107,9 +107,9 @@ library::FolderVisited paintingThrough()
 }
 
 // Why the editor is read-only after the note's read failed.
-const QString &failedReadHint(const NoteSession &session)
+QString failedReadHint(const NoteSession &session)
 {
-    return session.showsGb18030Note() ? Gb18030Hint : UnreadableHint;
+    return (session.showsGb18030Note() ? Gb18030Hint : UnreadableHint).toString();
 }
 
 } // namespace
@@ -277,7 +277,7 @@ void TForm1::setupTreePane()
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setFixedHeight(24);
     ComboBox1->setFont(withPointSize(ComboBox1->font(), 10));
-    ComboBox1->setEditText(SearchPlaceholder);
+    ComboBox1->setEditText(SearchPlaceholder.toString());
     ComboBox1->setAccessibleName(QStringLiteral("查询框"));
 
     TreeView1 = new LibraryTreeView(content);
@@ -393,7 +393,7 @@ void TForm1::wireEvents()
     connect(m_session.get(), &NoteSession::readRefused, this,
             [this](const QString &message) { m_services.dialogs->error(message); });
     connect(m_session.get(), &NoteSession::editRefused, this, [this] {
-        m_statusPanels[0]->setText(m_session->readFailed() ? failedReadHint(*m_session) : ReadOnlyHint);
+        m_statusPanels[0]->setText(m_session->readFailed() ? failedReadHint(*m_session) : ReadOnlyHint.toString());
     });
     connect(m_session.get(), &NoteSession::followedDisk, this, [this](NoteSession::DiskChange change) {
         m_statusPanels[0]->setText(change == NoteSession::DiskChange::Reloaded  ? ReloadedText.toString()
@@ -413,7 +413,7 @@ void TForm1::setupFullTextPanel()
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     N19->insertAction(N20, open);
     connect(open, &QAction::triggered, m_fullTextPanel, &FullTextPanel::openOrFocus);
-    connect(m_fullTextPanel, &FullTextPanel::matchChosen, this, &TForm1::FullTextMatchChosen);
+    connect(m_fullTextPanel, &FullTextPanel::matchChosen, this, &TForm1::fullTextMatchChosen);
 }
 
 const QString &TForm1::currentPath() const
@@ -675,7 +675,7 @@ void TForm1::N6Click()
 void TForm1::N11Click()
 {
     QGuiApplication::clipboard()->setText(SynMemo1->selectionForClipboard());
-    m_statusPanels[1]->setText(SelectionCopiedText);
+    m_statusPanels[1]->setText(SelectionCopiedText.toString());
 }
 
 void TForm1::TreeView1Click()
@@ -685,7 +685,7 @@ void TForm1::TreeView1Click()
         m_statusPanels[0]->setText(failedReadHint(*m_session));
         return;
     }
-    m_statusPanels[0]->setText(LoadedText);
+    m_statusPanels[0]->setText(LoadedText.toString());
 }
 
 // False when the node is a note whose read failed.
@@ -705,7 +705,7 @@ bool TForm1::openNode(library::NodeIndex node)
 void TForm1::showOpening(const QString &path)
 {
     m_statusPanels[1]->setText(base::shownFileName(path));
-    m_statusPanels[0]->setText(LoadingText);
+    m_statusPanels[0]->setText(LoadingText.toString());
     StatusBar1->repaint();
 }
 
@@ -771,7 +771,7 @@ void TForm1::ComboBox1KeyDown(int key)
         ToolButton4Click();
 }
 
-void TForm1::FullTextMatchChosen(const FullTextMatch &match)
+void TForm1::fullTextMatchChosen(const FullTextMatch &match)
 {
     const library::NodeIndex node = listedNodeAt(match.relativePath);
     if (node == library::NoNode)

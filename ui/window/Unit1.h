@@ -108,7 +108,7 @@ public slots:
     void ComboBox1KeyDown(int key); // Enter runs the search
 
     // Full-text panel "全文查询" (Ctrl+Shift+F).
-    void FullTextMatchChosen(const FullTextMatch &match); // the node click on its note, then the match selected
+    void fullTextMatchChosen(const ui::FullTextMatch &match); // the node click on its note, then the match selected
 
 public:
     // None: a right click on the menu bar or the tool bar opens no menu that could hide the tool bar.

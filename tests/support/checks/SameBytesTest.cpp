@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-// SameBytes stands in for EXPECT_EQ on notes of megabytes: a check that passed on different bytes, or
+// sameBytes stands in for EXPECT_EQ on notes of megabytes: a check that passed on different bytes, or
 // pointed at the wrong offset, would weaken or mislead every test that uses it.
 namespace {
 
 using testsupport::PrintTo;
-using testsupport::SameBytes;
+using testsupport::sameBytes;
 
 struct BytesRow {
     const char *name;
@@ -22,7 +22,7 @@ class SameBytesCheck : public testing::TestWithParam<BytesRow> {};
 TEST_P(SameBytesCheck, PassesOnlyOnTheSameBytesAndShowsTheFirstDifference)
 {
     const BytesRow &row = GetParam();
-    const testing::AssertionResult result = SameBytes(row.expected, row.actual);
+    const testing::AssertionResult result = sameBytes(row.expected, row.actual);
     EXPECT_EQ(bool(result), row.report.empty());
     EXPECT_EQ(result.message(), row.report);
 }
