@@ -46,6 +46,7 @@ private:
     void queryEdited();
     void startSearch();
     void showBatch(const library::SearchBatch &batch);
+    void showMoreAtTheEnd();
     void chooseRow(const QModelIndex &index);
     void showStatus(const library::SearchCounts &counts);
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,7 +62,7 @@ private:
     SearchResultModel *m_model = nullptr;
     QTimer m_pause;
     library::FullTextSearch m_search;
-    bool m_searchWhenShown = false; // the panel was hidden during a search, which was dropped
+    bool m_searchWhenShown = false;  // the panel was hidden during a search, which was dropped
     bool m_chooseFirstFound = false; // Enter came before the first result
     bool m_fitted = false;
 };
