@@ -14,8 +14,9 @@ namespace library {
 namespace {
 
 // Notes read at once besides the walk: enough for the system calls of small notes to overlap and for the
-// disk to have reads queued when nothing is cached (more made no difference here, the walk being the limit),
-// few enough to leave the machine to the user.
+// disk to have reads queued when nothing is cached, few enough to leave the machine to the user (on the
+// 100,000-note library six, eight and twelve were slower than four from the cache, eight no faster from the
+// disk).
 int readerThreads()
 {
     return std::clamp(QThread::idealThreadCount() - 1, 2, 4);
