@@ -13,13 +13,14 @@ namespace library {
 
 namespace {
 
-// Notes read at once besides the walk: enough for the system calls of small notes to overlap and for the
-// disk to have reads queued when nothing is cached, few enough to leave the machine to the user (on the
-// 100,000-note library six, eight and twelve were slower than four from the cache, eight no faster from the
-// disk).
-int readerThreads()
+// Notes read at once besides the walk: enough for the system calls of small notes to overlap, and more while
+// the notes come from the disk, which then has more reads to serve at once; few enough to leave the machine
+// to the user. On the 100,000-note library six, eight or twelve were slower than four from the page cache,
+// and eight took two thirds of the time of four from the disk.
+NoteReaders::Threads readerThreads()
 {
-    return std::clamp(QThread::idealThreadCount() - 1, 2, 4);
+    const int spare = std::max(2, QThread::idealThreadCount() - 1);
+    return {std::min(spare, 4), std::min(spare, 8)};
 }
 
 // Turns the notes' outcomes, in the tree's order, into batches.

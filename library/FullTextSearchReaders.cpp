@@ -31,14 +31,15 @@ void hintReadAhead(const std::vector<NoteToSearch> &notes)
 } // namespace
 
 NoteReaders::NoteReaders(const QString &dataRoot, const LiteralQuery &query, const std::atomic<bool> &cancelled,
-                         int threads)
+                         Threads threads)
     : m_dataRoot(dataRoot)
     , m_query(query)
     , m_cancelled(cancelled)
+    , m_threads(threads)
     , m_slots(Window)
 {
-    for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { readLoop(); });
+    for (int reader = 0; reader < std::max(threads.cached, threads.uncached); ++reader)
+        m_running.emplace_back([this, reader] { readLoop(reader); });
 }
 
 NoteReaders::~NoteReaders()
@@ -48,7 +49,8 @@ NoteReaders::~NoteReaders()
         m_ending = true;
     }
     m_queued.notify_all();
-    m_threads.clear(); // joins
+    m_queuedForTheDisk.notify_all();
+    m_running.clear(); // joins
 }
 
 void NoteReaders::submit(NoteToSearch &&note, const NoteSearchedSink &done)
@@ -60,8 +62,6 @@ void NoteReaders::submit(NoteToSearch &&note, const NoteSearchedSink &done)
 
 void NoteReaders::queueChunk(const NoteSearchedSink &done)
 {
-    if (m_uncached.load(std::memory_order_relaxed))
-        hintReadAhead(m_chunk);
     std::unique_lock lock(m_mutex);
     handReady(lock, done);
     while (m_submitted - m_handed >= Window) {
@@ -72,8 +72,11 @@ void NoteReaders::queueChunk(const NoteSearchedSink &done)
     m_chunk = {};
     m_chunk.reserve(ChunkNotes);
     ++m_submitted;
+    const bool uncached = m_uncached.load(std::memory_order_relaxed);
     lock.unlock();
     m_queued.notify_one();
+    if (uncached)
+        m_queuedForTheDisk.notify_one();
 }
 
 void NoteReaders::finish(const NoteSearchedSink &done)
@@ -101,25 +104,35 @@ void NoteReaders::handReady(std::unique_lock<std::mutex> &lock, const NoteSearch
     }
 }
 
-void NoteReaders::readLoop()
+void NoteReaders::readLoop(int reader)
 {
     LineMatcher matcher(m_query);
     std::unique_lock lock(m_mutex);
+    // The readers beyond the cached ones wait on a condition of their own: a note queued must wake a reader
+    // that may read it.
+    const bool forTheDisk = reader >= m_threads.cached;
+    std::condition_variable &queued = forTheDisk ? m_queuedForTheDisk : m_queued;
+    const auto mayRead = [&] { return !forTheDisk || m_uncached.load(std::memory_order_relaxed); };
     for (;;) {
-        m_queued.wait(lock, [this] { return m_ending || m_taken < m_submitted; });
+        queued.wait(lock, [&] { return m_ending || (m_taken < m_submitted && mayRead()); });
         if (m_ending)
             return;
         const std::uint64_t index = m_taken++;
         std::vector<NoteToSearch> notes = std::move(slot(index).notes);
         lock.unlock();
         const auto start = std::chrono::steady_clock::now();
+        if (m_uncached.load(std::memory_order_relaxed))
+            hintReadAhead(notes);
         std::vector<NoteSearched> outcomes;
         outcomes.reserve(notes.size());
         for (NoteToSearch &note : notes)
             outcomes.push_back(read(note, matcher));
-        m_uncached.store(std::chrono::steady_clock::now() - start > UncachedNote * static_cast<int>(notes.size()),
-                         std::memory_order_relaxed);
+        const bool uncached = std::chrono::steady_clock::now() - start > UncachedNote * static_cast<int>(notes.size());
         lock.lock();
+        if (uncached && !m_uncached.exchange(true, std::memory_order_relaxed))
+            m_queuedForTheDisk.notify_all(); // the readers kept for the disk join in
+        else if (!uncached)
+            m_uncached.store(false, std::memory_order_relaxed);
         slot(index).outcomes = std::move(outcomes);
         slot(index).ready = true;
         if (index == m_handed)

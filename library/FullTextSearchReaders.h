@@ -47,7 +47,14 @@ public:
     static constexpr std::size_t ChunkNotes = 32;
     static constexpr std::size_t Window = 32;
 
-    NoteReaders(const QString &dataRoot, const LiteralQuery &query, const std::atomic<bool> &cancelled, int threads);
+    // How many threads read while the notes come from the page cache, and while they come from the disk.
+    struct Threads {
+        int cached = 1;
+        int uncached = 1;
+    };
+
+    NoteReaders(const QString &dataRoot, const LiteralQuery &query, const std::atomic<bool> &cancelled,
+                Threads threads);
     ~NoteReaders(); // waits for the threads, dropping what is still queued
 
     // The rows a note started from now on keeps at most (all its matching lines are counted).
@@ -66,7 +73,7 @@ private:
     };
 
     void queueChunk(const NoteSearchedSink &done);
-    void readLoop();
+    void readLoop(int reader);
     NoteSearched read(NoteToSearch &note, LineMatcher &matcher) const;
     // Hands over the outcomes ready in order; called with lock held, which it releases around done.
     void handReady(std::unique_lock<std::mutex> &lock, const NoteSearchedSink &done);
@@ -75,19 +82,22 @@ private:
     const QString m_dataRoot;
     const LiteralQuery &m_query;
     const std::atomic<bool> &m_cancelled;
+    const Threads m_threads;
     std::atomic<std::int64_t> m_keepLimit{0};
-    // The last run read waited for the disk: the runs queued from now on are hinted to the kernel.
+    // The last run read waited for the disk: the runs read from now on are first hinted to the kernel, and
+    // the readers beyond the cached ones read too.
     std::atomic<bool> m_uncached{false};
     std::mutex m_mutex;
-    std::condition_variable m_queued;  // a note to read, or the end
-    std::condition_variable m_read;    // an outcome is ready
-    std::vector<NoteToSearch> m_chunk; // the run being filled, the caller's alone
+    std::condition_variable m_queued;           // a run to read, or the end
+    std::condition_variable m_queuedForTheDisk; // the same for the readers beyond the cached ones
+    std::condition_variable m_read;             // an outcome is ready
+    std::vector<NoteToSearch> m_chunk;          // the run being filled, the caller's alone
     std::vector<Slot> m_slots;
     std::uint64_t m_submitted = 0;
     std::uint64_t m_taken = 0;
     std::uint64_t m_handed = 0;
     bool m_ending = false;
-    std::vector<std::jthread> m_threads;
+    std::vector<std::jthread> m_running;
 };
 
 } // namespace library
