@@ -41,16 +41,13 @@ Found search(const QString &root, const QString &query, const SearchLimits &limi
 {
     Found found;
     const std::atomic<bool> cancelled{false};
-    found.completed = searchLibrary(
-        root, LiteralQuery(query), cancelled,
-        [&](SearchBatch &&batch) {
-            for (const NoteMatches &note : batch.notes)
-                for (const LineMatch &line : note.lines)
-                    found.rows << describe(note, line);
-            found.counts = batch.counts;
-            found.batches.push_back(std::move(batch));
-        },
-        limits);
+    found.completed = searchLibrary(root, LiteralQuery(query), cancelled, [&](SearchBatch &&batch) {
+        for (const NoteMatches &note : batch.notes)
+            for (const LineMatch &line : note.lines)
+                found.rows << describe(note, line);
+        found.counts = batch.counts;
+        found.batches.push_back(std::move(batch));
+    }, limits);
     return found;
 }
 
@@ -92,82 +89,94 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"a.txt", Mark + "Hello World\r\nsay HELLO twice: hello\r\nhelo\r\n"}},
                    "hElLo",
                    {"a.txt:1:0: [Hello] World", "a.txt:2:4: say [HELLO] twice: hello"},
-                   1,
-                   0},
+                   1, 0},
         LibraryRow{"cjk_as_typed",
                    {{"会议.txt", Mark + "周一 会议记录\r\n会 议记录\r\n记录会议记录"}},
                    "会议记录",
                    {"会议.txt:1:7: 周一 [会议记录]", "会议.txt:3:6: 记录[会议记录]"},
-                   1,
-                   0},
+                   1, 0},
         LibraryRow{"other_letters_keep_their_case",
                    {{"a.txt", Mark + "Ärger\närger\nÉté été\n"}},
                    "ärger",
                    {"a.txt:2:0: [ärger]"},
-                   1,
-                   0},
+                   1, 0},
         LibraryRow{"match_right_after_the_mark",
                    {{"a.txt", Mark + "target first"}, {"b.txt", "target without a mark"}},
                    "target",
                    {"a.txt:1:0: [target] first", "b.txt:1:0: [target] without a mark"},
-                   2,
-                   0},
-        LibraryRow{"the_mark_is_not_text", {{"a.txt", Mark + "target"}}, QStringLiteral("\uFEFFtarget"), {}, 0, 0},
+                   2, 0},
+        LibraryRow{"the_mark_is_not_text",
+                   {{"a.txt", Mark + "target"}},
+                   QStringLiteral("\uFEFFtarget"),
+                   {},
+                   0, 0},
         LibraryRow{"a_second_mark_is_text",
                    {{"a.txt", Mark + Mark + "target"}},
                    QStringLiteral("\uFEFFtarget"),
                    {QStringLiteral("a.txt:1:0: [\uFEFFtarget]")},
-                   1,
-                   0},
-        LibraryRow{
-            "lf_breaks", {{"a.txt", Mark + "one\ntwo\nthe target\n"}}, "target", {"a.txt:3:4: the [target]"}, 1, 0},
+                   1, 0},
+        LibraryRow{"lf_breaks",
+                   {{"a.txt", Mark + "one\ntwo\nthe target\n"}},
+                   "target",
+                   {"a.txt:3:4: the [target]"},
+                   1, 0},
         LibraryRow{"cr_lf_breaks",
                    {{"a.txt", Mark + "one\r\ntwo\r\nthe target\r\n"}},
                    "target",
                    {"a.txt:3:4: the [target]"},
-                   1,
-                   0},
-        LibraryRow{
-            "cr_breaks", {{"a.txt", Mark + "one\rtwo\rthe target\r"}}, "target", {"a.txt:3:4: the [target]"}, 1, 0},
+                   1, 0},
+        LibraryRow{"cr_breaks",
+                   {{"a.txt", Mark + "one\rtwo\rthe target\r"}},
+                   "target",
+                   {"a.txt:3:4: the [target]"},
+                   1, 0},
         LibraryRow{"line_separator_breaks",
                    {{"a.txt", Mark + "one\xE2\x80\xA8two\xE2\x80\xA8the target"}},
                    "target",
                    {"a.txt:3:4: the [target]"},
-                   1,
-                   0},
-        LibraryRow{
-            "empty_lines_count", {{"a.txt", Mark + "\r\n\r\n\r\ntarget"}}, "target", {"a.txt:4:0: [target]"}, 1, 0},
+                   1, 0},
+        LibraryRow{"empty_lines_count",
+                   {{"a.txt", Mark + "\r\n\r\n\r\ntarget"}},
+                   "target",
+                   {"a.txt:4:0: [target]"},
+                   1, 0},
         LibraryRow{"last_line_without_a_break",
                    {{"a.txt", Mark + "first\r\nlast target"}},
                    "target",
                    {"a.txt:2:5: last [target]"},
-                   1,
-                   0},
+                   1, 0},
         LibraryRow{"a_note_that_fails_to_read_is_counted_not_shown",
                    {{"bad.txt", Mark + "target \xFF\xFE"}, {"good.txt", Mark + "target"}},
                    "target",
                    {"good.txt:1:0: [target]"},
-                   1,
-                   1},
+                   1, 1},
         LibraryRow{"skipped_folders_and_files",
-                   {{"_bak/a.txt", "target"},
-                    {"Old_bak/a.txt", "target"},
-                    {"page_files/a.txt", "target"},
-                    {".git/a.txt", "target"},
-                    {".a.txt", "target"},
-                    {"B.TXT", "target"},
-                    {"c.md", "target"},
-                    {"Work/Sub_bak/a.txt", "target"},
-                    {"Old_BAK/a.txt", "target"},
-                    {"Work/a.txt", "target"}},
+                   {{"_bak/a.txt", "target"}, {"Old_bak/a.txt", "target"}, {"page_files/a.txt", "target"},
+                    {".git/a.txt", "target"}, {".a.txt", "target"}, {"B.TXT", "target"}, {"c.md", "target"},
+                    {"Work/Sub_bak/a.txt", "target"}, {"Old_BAK/a.txt", "target"}, {"Work/a.txt", "target"}},
                    "target",
                    {"Old_BAK/a.txt:1:0: [target]", "Work/a.txt:1:0: [target]"},
-                   2,
-                   0},
-        LibraryRow{"nothing_matches", {{"a.txt", Mark + "no such word here"}}, "absent", {}, 0, 0},
-        LibraryRow{"a_query_longer_than_the_note", {{"a.txt", Mark + "tar"}}, "target", {}, 0, 0},
-        LibraryRow{"the_empty_query_finds_nothing", {{"a.txt", Mark + "anything"}}, "", {}, 0, 0},
-        LibraryRow{"a_match_never_spans_a_break", {{"a.txt", Mark + "tar\r\nget"}}, "tar get", {}, 0, 0}),
+                   2, 0},
+        LibraryRow{"nothing_matches",
+                   {{"a.txt", Mark + "no such word here"}},
+                   "absent",
+                   {},
+                   0, 0},
+        LibraryRow{"a_query_longer_than_the_note",
+                   {{"a.txt", Mark + "tar"}},
+                   "target",
+                   {},
+                   0, 0},
+        LibraryRow{"the_empty_query_finds_nothing",
+                   {{"a.txt", Mark + "anything"}},
+                   "",
+                   {},
+                   0, 0},
+        LibraryRow{"a_match_never_spans_a_break",
+                   {{"a.txt", Mark + "tar\r\nget"}},
+                   "tar get",
+                   {},
+                   0, 0}),
     [](const ::testing::TestParamInfo<LibraryRow> &row) { return row.param.name; });
 
 TEST(SearchLibrary, UnreadableNotesAreCounted)
@@ -195,9 +204,9 @@ TEST(SearchLibrary, NotesStreamInTheTreesPreOrder)
 
     const Found found = search(lib.root(), "target");
     EXPECT_EQ(found.rows, treeOrder);
-    EXPECT_EQ(found.rows, QStringList({"A/B/D/e.txt:1:0: [target]", "A/B/d.txt:1:0: [target]", "A/c.txt:1:0: [target]",
-                                       "a.txt:1:0: [target]", "a0.txt:1:0: [target]", "b.txt:1:0: [target]",
-                                       "C.txt:1:0: [target]"}));
+    EXPECT_EQ(found.rows, QStringList({"A/B/D/e.txt:1:0: [target]", "A/B/d.txt:1:0: [target]",
+                                       "A/c.txt:1:0: [target]", "a.txt:1:0: [target]", "a0.txt:1:0: [target]",
+                                       "b.txt:1:0: [target]", "C.txt:1:0: [target]"}));
 }
 
 TEST(SearchLibrary, TheFirstMatchIsHandedOverAtOnce)

@@ -32,8 +32,7 @@ constexpr int WindowHeightShare = 3;
 } // namespace
 
 FullTextPanel::FullTextPanel(Library library, QWidget *parent)
-    : QDockWidget(PanelTitle, parent)
-    , m_library(std::move(library))
+    : QDockWidget(PanelTitle, parent), m_library(std::move(library))
 {
     setObjectName(QStringLiteral("FullTextPanel"));
     // Not floatable: docked, its shortcuts and the window's stay one set.

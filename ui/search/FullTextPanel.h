@@ -62,7 +62,7 @@ private:
     SearchResultModel *m_model = nullptr;
     QTimer m_pause;
     library::FullTextSearch m_search;
-    bool m_searchWhenShown = false;  // the panel was hidden during a search, which was dropped
+    bool m_searchWhenShown = false; // the panel was hidden during a search, which was dropped
     bool m_chooseFirstFound = false; // Enter came before the first result
     bool m_fitted = false;
 };
