@@ -1,56 +1,73 @@
 #include "library/FullTextSearch.h"
 
+#include "library/FullTextSearchReaders.h"
 #include "library/LibraryScan.h"
-#include "notes/NoteFile.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
+
+#include <fcntl.h>
 
 namespace library {
 
 namespace {
 
-// The one place that reads a note for the search.
-bool readInto(const NoteFound &note, const QString &path, LineMatcher &matcher)
+// Notes read at once besides the walk: enough for the system calls of small notes to overlap, and more while
+// the notes come from the disk, which then has more reads to serve at once; few enough to leave the machine
+// to the user. On the 100,000-note library six, eight or twelve were slower than four from the page cache,
+// and eight took two thirds of the time of four from the disk.
+NoteReaders::Threads readerThreads()
 {
-    return notes::readNoteAt(note.folderDescriptor, note.rawName.data(), path, matcher).ok();
+    const int spare = std::max(2, QThread::idealThreadCount() - 1);
+    return {std::min(spare, 4), std::min(spare, 8)};
 }
 
+// Turns the notes' outcomes, in the tree's order, into batches.
 class SearchRun {
 public:
-    SearchRun(const QString &dataRoot, const LiteralQuery &query, const BatchReady &deliver,
-              const SearchLimits &limits)
-        : m_dataRoot(dataRoot.endsWith(u'/') ? dataRoot : dataRoot + u'/')
-        , m_matcher(query)
+    SearchRun(const std::atomic<bool> &cancelled, const BatchReady &deliver, const SearchLimits &limits)
+        : m_cancelled(cancelled)
         , m_deliver(deliver)
         , m_limits(limits)
     {
         m_sinceDelivery.start();
     }
 
-    void searchNote(const NoteFound &note)
+    // What the readers need for the note the walk has reached.
+    NoteToSearch noteFor(const NoteFound &note)
     {
-        if (note.folder != m_folder || m_folderPrefix.isNull())
-            enterFolder(note.folder);
-        const QString name = QString::fromUtf16(note.name.data(), static_cast<qsizetype>(note.name.size()));
-        m_matcher.startNote(m_limits.shownLines - m_batch.counts.shownLines);
+        if (note.folder != m_folder || !m_folderDescriptor)
+            enterFolder(note);
+        QString relativePath = m_folderPrefix;
+        relativePath.append(QStringView(note.name.data(), static_cast<qsizetype>(note.name.size())));
+        return {m_folderDescriptor, std::string(note.rawName), std::move(relativePath)};
+    }
+
+    void take(NoteSearched &&note)
+    {
+        if (m_cancelled.load(std::memory_order_relaxed))
+            return;
         ++m_batch.counts.notesSearched;
-        if (!readInto(note, m_dataRoot + m_folderPrefix + name, m_matcher)) {
+        if (!note.readable) {
             ++m_batch.counts.unreadableNotes;
             return;
         }
-        m_matcher.finish();
-        if (m_matcher.matchingLines() == 0)
+        if (note.matchingLines == 0)
             return;
-        m_batch.counts.matchingLines += m_matcher.matchingLines();
+        m_batch.counts.matchingLines += note.matchingLines;
         ++m_batch.counts.matchingNotes;
-        std::vector<LineMatch> lines = m_matcher.takeMatches();
-        if (lines.empty())
+        // A note read while earlier ones were still in flight may have kept more than is left.
+        note.lines.resize(std::min<std::size_t>(note.lines.size(), static_cast<std::size_t>(roomLeft())));
+        if (note.lines.empty())
             return;
-        m_batch.counts.shownLines += static_cast<std::int64_t>(lines.size());
-        m_batch.notes.push_back({m_folderPrefix + name, std::move(lines)});
+        m_batch.counts.shownLines += static_cast<std::int64_t>(note.lines.size());
+        m_batch.notes.push_back({std::move(note.relativePath), std::move(note.lines)});
         if (!m_delivered)
             deliver();
     }
+
+    std::int64_t roomLeft() const { return std::max<std::int64_t>(0, m_limits.shownLines - m_batch.counts.shownLines); }
 
     void deliverIfDue()
     {
@@ -64,14 +81,14 @@ public:
         deliver();
     }
 
-    const LibraryTree &folders() const { return m_folders; }
     LibraryTree &folders() { return m_folders; }
 
 private:
-    void enterFolder(NodeIndex folder)
+    void enterFolder(const NoteFound &note)
     {
-        m_folder = folder;
-        m_folderPrefix = folder == NoNode ? QStringLiteral("") : m_folders.relativePath(folder) + u'/';
+        m_folder = note.folder;
+        m_folderPrefix = note.folder == NoNode ? QStringLiteral("") : m_folders.relativePath(note.folder) + u'/';
+        m_folderDescriptor = std::make_shared<const base::UniqueFd>(::fcntl(note.folderDescriptor, F_DUPFD_CLOEXEC, 0));
     }
 
     void deliver()
@@ -84,13 +101,13 @@ private:
         m_sinceDelivery.restart();
     }
 
-    const QString m_dataRoot;
-    LineMatcher m_matcher;
+    const std::atomic<bool> &m_cancelled;
     const BatchReady &m_deliver;
     const SearchLimits m_limits;
     LibraryTree m_folders;
     NodeIndex m_folder = NoNode;
-    QString m_folderPrefix; // the folder's relative path and "/"; null before the first note
+    QString m_folderPrefix;                                   // the folder's relative path and "/"
+    std::shared_ptr<const base::UniqueFd> m_folderDescriptor; // null before the first note
     SearchBatch m_batch;
     bool m_delivered = false;
     QElapsedTimer m_sinceDelivery;
@@ -101,15 +118,22 @@ private:
 bool searchLibrary(const QString &dataRoot, const LiteralQuery &query, const std::atomic<bool> &cancelled,
                    const BatchReady &deliver, const SearchLimits &limits)
 {
-    SearchRun run(dataRoot, query, deliver, limits);
+    SearchRun run(cancelled, deliver, limits);
     if (!query.isEmpty()) {
+        NoteReaders readers(dataRoot.endsWith(u'/') ? dataRoot : dataRoot + u'/', query, cancelled, readerThreads());
+        const NoteSearchedSink take = [&](NoteSearched &&note) {
+            run.take(std::move(note));
+            readers.setKeepLimit(run.roomLeft());
+        };
+        readers.setKeepLimit(run.roomLeft());
         walkNotes(dataRoot, run.folders(), [&](const NoteFound &note) {
             if (cancelled.load(std::memory_order_relaxed))
                 return Walk::Stop;
-            run.searchNote(note);
+            readers.submit(run.noteFor(note), take);
             run.deliverIfDue();
             return Walk::Continue;
         });
+        readers.finish(take);
     }
     if (cancelled.load())
         return false;
@@ -117,7 +141,8 @@ bool searchLibrary(const QString &dataRoot, const LiteralQuery &query, const std
     return true;
 }
 
-FullTextSearch::FullTextSearch(QObject *parent) : QObject(parent)
+FullTextSearch::FullTextSearch(QObject *parent)
+    : QObject(parent)
 {
     m_thread.setObjectName(QStringLiteral("FullTextSearch"));
     m_worker.moveToThread(&m_thread);
@@ -138,14 +163,20 @@ void FullTextSearch::start(const QString &dataRoot, const QString &query, const 
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     m_cancelled = cancelled;
     m_running = true;
-    QMetaObject::invokeMethod(&m_worker, [this, generation, cancelled, dataRoot, query, limits] {
-        const LiteralQuery literal(query);
-        searchLibrary(dataRoot, literal, *cancelled, [this, generation](SearchBatch &&batch) {
-            auto shared = std::make_shared<SearchBatch>(std::move(batch));
-            QMetaObject::invokeMethod(this, [this, generation, shared] { receive(generation, shared); },
-                                      Qt::QueuedConnection);
-        }, limits);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_worker,
+        [this, generation, cancelled, dataRoot, query, limits] {
+            const LiteralQuery literal(query);
+            searchLibrary(
+                dataRoot, literal, *cancelled,
+                [this, generation](SearchBatch &&batch) {
+                    auto shared = std::make_shared<SearchBatch>(std::move(batch));
+                    QMetaObject::invokeMethod(
+                        this, [this, generation, shared] { receive(generation, shared); }, Qt::QueuedConnection);
+                },
+                limits);
+        },
+        Qt::QueuedConnection);
 }
 
 void FullTextSearch::cancel()

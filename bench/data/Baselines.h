@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 // The plain system operations our figures are measured against, shared by every benchmark program so a
@@ -17,6 +18,14 @@ bool readIntoFreshBuffer(const QString &path);
 
 // Replaces path the plain durable way: a new file beside it, written, fsync'ed and renamed over it.
 bool replaceDurably(const QString &path, const QByteArray &bytes);
+
+// Runs arguments[0] (looked up on PATH) with the rest as its arguments, its output thrown away, as a shell
+// would; gives the wait status, -1 when it could not be started.
+int runQuietly(const QByteArrayList &arguments);
+
+// Writes back what is dirty and drops the page cache, so the next reads come from the disk. False where this
+// process may not (it needs root).
+bool dropPageCache();
 
 // Google Benchmark's usual main body.
 int runBenchmarks(int argc, char **argv);

@@ -1,11 +1,14 @@
 #include "library/FullTextSearch.h"
 #include "library/LibraryScan.h"
+#include "notes/NoteReader.h"
 #include "notes/Utf8.h"
 #include "support/Printers.h"
 
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,6 +254,95 @@ TEST(SearchLibrary, AMissingLibraryFindsNothing)
     EXPECT_TRUE(found.completed);
     EXPECT_TRUE(found.rows.isEmpty());
     EXPECT_EQ(found.counts.notesSearched, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The reader hands a note over in pieces of this many bytes of the file (the mark included).
+constexpr qsizetype Piece = static_cast<qsizetype>(notes::readChunkSize);
+
+// bytes, then lines of "a" up to offset (the last one cut short where it must), then tail.
+QByteArray at(const QByteArray &bytes, qsizetype offset, const QByteArray &tail)
+{
+    QByteArray note = bytes;
+    while (note.size() < offset)
+        note += (note.size() % 100 == 99 ? '\n' : 'a');
+    return note + tail;
+}
+
+struct CountRow {
+    const char *name;
+    QByteArray fileName;
+    QByteArray bytes;
+    const char *query;
+    std::int64_t grepCount; // what grep -c -F gives for the note
+    std::int64_t unreadable;
+};
+
+void PrintTo(const CountRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class CountsAsGrep : public ::testing::TestWithParam<CountRow> {};
+
+TEST_P(CountsAsGrep, CountsTheMatchingLinesAsGrepDoes)
+{
+    const CountRow &row = GetParam();
+    LibraryFixture lib;
+    QFile note(QFile::decodeName(QFile::encodeName(lib.root()) + row.fileName));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    ASSERT_EQ(note.write(row.bytes), row.bytes.size());
+    note.close();
+
+    const Found found = search(lib.root(), QString::fromUtf8(row.query));
+    EXPECT_EQ(found.counts.matchingLines, row.grepCount);
+    EXPECT_EQ(found.counts.shownLines, row.grepCount);
+    EXPECT_EQ(found.counts.matchingNotes, row.grepCount > 0 ? 1 : 0);
+    EXPECT_EQ(found.counts.unreadableNotes, row.unreadable);
+    EXPECT_EQ(found.counts.notesSearched, 1);
+}
+
+// Notes whose figures were checked against grep -c -F (its count for the GB18030 note aside: such a note is
+// not searched, as the editor does not take it as text).
+INSTANTIATE_TEST_SUITE_P(
+    TrickyNotes, CountsAsGrep,
+    ::testing::Values(
+        CountRow{"match_cut_by_the_read_piece", "a.txt", at(Mark, Piece - 3, "target\r\nx target"), "target", 2, 0},
+        CountRow{"match_ending_the_read_piece", "a.txt", at(Mark, Piece - 6, "target\r\ntarget"), "target", 2, 0},
+        CountRow{"match_starting_the_next_piece", "a.txt", at(Mark, Piece, "target\r\n"), "target", 1, 0},
+        CountRow{"cr_lf_cut_by_the_read_piece", "a.txt", at(Mark, Piece - 7, "target\r\ntarget"), "target", 2, 0},
+        CountRow{"cjk_character_cut_by_the_read_piece", "a.txt", at(Mark, Piece - 2, "会议记录\r\n会议"), "会议", 2, 0},
+        CountRow{"several_matches_on_one_line", "a.txt", Mark + "target target\r\ntarget", "target", 2, 0},
+        CountRow{"match_at_the_very_end_without_a_break", "a.txt", Mark + "one\r\ntwo target", "target", 1, 0},
+        CountRow{"the_note_is_the_match", "a.txt", "target", "target", 1, 0},
+        CountRow{"matches_in_a_note_of_empty_lines", "a.txt", Mark + "\r\n\r\ntarget\r\n\r\n", "target", 1, 0},
+        CountRow{"gb18030_note_as_the_editor_takes_it", "a.txt", "\xD6\xD0\xCE\xC4 target\r\n", "target", 0, 1},
+        CountRow{"name_that_is_not_utf8", "\xFF\xFE note.txt", Mark + "target\r\n", "target", 1, 0}),
+    [](const ::testing::TestParamInfo<CountRow> &row) { return row.param.name; });
+
+// More notes than the readers hold at once, each with more rows than the limit leaves: the rows still come
+// in the tree's order, and exactly as many as the limit, whichever note was read first.
+TEST(SearchLibrary, ManyNotesKeepTheirOrderAndTheRowLimit)
+{
+    LibraryFixture lib;
+    constexpr int Notes = 1500;
+    QStringList expected;
+    for (int i = 0; i < Notes; ++i) {
+        const QString name = QStringLiteral("%1/%2.txt").arg(i / 100, 2, 10, QChar(u'0')).arg(i, 4, 10, QChar(u'0'));
+        lib.file(name, Mark + "target\r\ntarget\r\n");
+        expected << name + ":1:0: [target]" << name + ":2:0: [target]";
+    }
+    SearchLimits limits;
+    limits.shownLines = 2001;
+    limits.batchIntervalMs = 0;
+    const Found found = search(lib.root(), "target", limits);
+    EXPECT_EQ(found.rows, expected.mid(0, 2001));
+    EXPECT_EQ(found.counts.matchingLines, 2 * Notes);
+    EXPECT_EQ(found.counts.matchingNotes, Notes);
+    EXPECT_EQ(found.counts.shownLines, 2001);
 }
 
 } // namespace

@@ -97,4 +97,29 @@ TEST_F(SearchThreadTest, EmptyingTheFieldClearsTheResults)
     EXPECT_TRUE(QTest::qWaitFor([&] { return results->model()->rowCount() == 0 && status->text().isEmpty(); }));
 }
 
+// A word with more rows than the list shows at once: the End key, as often as it takes, reaches the last row
+// the search found.
+TEST_F(SearchThreadTest, EndInTheListReachesTheLastOfManyRows)
+{
+    writeNotes(500, "target\r\n");
+    ui::FullTextPanel panel({[this] { return root(); }, [] { return false; }});
+    panel.openOrFocus();
+    auto *field = panel.findChild<QLineEdit *>("FullTextQuery");
+    auto *status = panel.findChild<QLabel *>("FullTextStatus");
+    auto *results = panel.findChild<QListView *>("FullTextResults");
+    QTest::keyClicks(field, "target");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == "共找到 500 处,500 篇笔记"; }, 20000))
+        << status->text().toStdString();
+
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), results);
+    const auto lastRowShown = [&] {
+        QTest::keyClick(results, Qt::Key_End);
+        return results->model()->rowCount() == 500 && results->currentIndex().row() == 499;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(lastRowShown, 10000)) << results->model()->rowCount();
+    EXPECT_TRUE(results->currentIndex().data().toString().startsWith("Folder 9/note 499.txt:1"))
+        << results->currentIndex().data().toString().toStdString();
+}
+
 } // namespace

@@ -199,11 +199,24 @@ void FullTextPanel::startSearch()
 void FullTextPanel::showBatch(const library::SearchBatch &batch)
 {
     m_model->append(batch.notes);
+    showMoreAtTheEnd();
     showStatus(batch.counts);
     if (m_chooseFirstFound && (m_model->rowCount() > 0 || batch.counts.complete)) {
         m_chooseFirstFound = false;
         chooseRow(m_model->index(0));
     }
+}
+
+// The list asks for more rows as it is scrolled to its end; rows that arrive while its end is in view
+// already are shown without waiting for another scroll.
+void FullTextPanel::showMoreAtTheEnd()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0 || !m_model->canFetchMore({}))
+        return;
+    // Not laid out yet, the last row has no place: the list asks itself once it has laid the rows out.
+    if (m_results->viewport()->rect().intersects(m_results->visualRect(m_model->index(rows - 1))))
+        m_model->fetchMore({});
 }
 
 void FullTextPanel::showStatus(const library::SearchCounts &counts)

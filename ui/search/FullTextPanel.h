@@ -45,6 +45,7 @@ private:
     void queryEdited();
     void startSearch();
     void showBatch(const library::SearchBatch &batch);
+    void showMoreAtTheEnd();
     void chooseRow(const QModelIndex &index);
     void showStatus(const library::SearchCounts &counts);
     bool eventFilter(QObject *watched, QEvent *event) override;
