@@ -14,7 +14,7 @@ namespace {
 // A note read from the page cache takes a few microseconds; one that waits for the disk, a hundred or more.
 constexpr std::chrono::microseconds UncachedNote{40};
 // How much of each note the hint asks for: the first read of the note's reader.
-constexpr auto HintedBytes = static_cast<off_t>(notes::readChunkSize);
+constexpr auto HintedBytes = static_cast<off_t>(notes::ReadChunkSize);
 
 // Asks the kernel to start reading the notes at once, so the disk serves them together (neighbours merged)
 // instead of one by one as each read comes to wait for its note.

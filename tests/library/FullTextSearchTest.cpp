@@ -261,7 +261,7 @@ TEST(SearchLibrary, AMissingLibraryFindsNothing)
 namespace {
 
 // The reader hands a note over in pieces of this many bytes of the file (the mark included).
-constexpr qsizetype Piece = static_cast<qsizetype>(notes::readChunkSize);
+constexpr qsizetype Piece = static_cast<qsizetype>(notes::ReadChunkSize);
 
 // bytes, then lines of "a" up to offset (the last one cut short where it must), then tail.
 QByteArray at(const QByteArray &bytes, qsizetype offset, const QByteArray &tail)
