@@ -2,12 +2,16 @@
 
 #include "ui/window/TreeWatcher.h"
 
+#include "support/DeepFolder.h"
+
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QScrollBar>
 #include <QToolButton>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +29,8 @@ protected:
         writeFile("Work/Old/o.txt", "old");
         writeFile("Zed/z.txt", "zed");
         openWindow();
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            tree()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester = std::make_unique<QAbstractItemModelTester>(tree()->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
         tree()->expand(nodeAt("Many"));
         tree()->expand(nodeAt("Work"));
         clickNode("Zed/z.txt");
@@ -98,12 +102,33 @@ TEST_F(TreeFollowsDisk, FolderAddedOutsideComesWithItsContentAndIsFollowedToo)
     expectUntouched();
 }
 
+// A folder deeper than PATH_MAX is watched too, through a descriptor, so a note another program adds there
+// shows without the window being activated.
+TEST_F(TreeFollowsDisk, ANoteAddedInAFolderDeeperThanPathMaxShows)
+{
+    const DeepFolder chain(root(), 18);
+    openWindow();
+    const QString deep = chain.relative();
+    tree()->expandAll();
+    ASSERT_TRUE(nodeAt(deep).isValid());
+    ASSERT_EQ(m_form->findChild<ui::TreeWatcher *>()->unwatchedCount(), 0u);
+
+    const base::ParentFolder folder = base::openParentFolder(base::encodeFileName(root() + deep + "/new.txt"));
+    ASSERT_TRUE(folder.folder.valid()) << folder.error;
+    const int fd = ::openat(folder.folder.get(), "new.txt", O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::close(fd), 0);
+
+    EXPECT_TRUE(waitFor([&] { return nodeAt(deep + "/new.txt").isValid(); }));
+    ASSERT_EQ(::unlinkat(folder.folder.get(), "new.txt", 0), 0); // the chain removes only its own folders
+}
+
 TEST_F(TreeFollowsDisk, FoldersWithoutAWatchAreListedWhenTheWindowIsActivated)
 {
     openLibrary();
     auto *watcher = m_form->findChild<ui::TreeWatcher *>();
     ASSERT_NE(watcher, nullptr);
-    watcher->setWatchLimit(1); // the library folder only
+    watcher->setWatchLimit(1);                                // the library folder only
     m_form->findChild<QToolButton *>("ToolButton3")->click(); // 刷新 watches the rebuilt tree afresh
     ASSERT_GT(watcher->unwatchedCount(), 0u);
 

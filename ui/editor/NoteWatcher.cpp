@@ -1,6 +1,7 @@
 #include "ui/editor/NoteWatcher.h"
 
 #include "base/FileNames.h"
+#include "base/KernelWatch.h"
 
 #include <QSocketNotifier>
 
@@ -8,8 +9,6 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 namespace ui {
 namespace {
@@ -28,15 +27,6 @@ notes::FileIdentity identityOf(int descriptor)
     struct stat status {};
     return descriptor >= 0 && ::fstat(descriptor, &status) == 0 ? notes::FileIdentity::of(status)
                                                                 : notes::FileIdentity{};
-}
-
-// inotify takes a path; the descriptor's own entry in /proc names exactly the file it holds, however long or
-// strange the path that led to it.
-int addWatch(int inotify, int descriptor, std::uint32_t events)
-{
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-    return ::inotify_add_watch(inotify, link, events);
 }
 
 } // namespace
@@ -135,7 +125,7 @@ void NoteWatcher::follow(Watch &watch, const notes::FileIdentity &now, int descr
     drop(watch);
     if (!m_inotify.valid())
         return;
-    const int wd = addWatch(m_inotify.get(), descriptor, events);
+    const int wd = base::watchDescriptor(m_inotify.get(), descriptor, events);
     if (wd >= 0)
         watch = {wd, now};
 }

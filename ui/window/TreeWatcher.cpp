@@ -4,6 +4,7 @@
 #include "ui/window/LibraryModel.h"
 
 #include "base/FileNames.h"
+#include "base/KernelWatch.h"
 
 #include <QEvent>
 #include <QSocketNotifier>
@@ -72,11 +73,10 @@ TreeWatcher::Watch TreeWatcher::watch(NodeIndex folder)
     const bool belowLimit =
         m_limit == std::numeric_limits<std::size_t>::max() || m_watches.size() - unwatchedCount() < m_limit;
     if (m_inotify >= 0 && belowLimit) {
-        const QByteArray path = base::encodeFileName(pathOf(folder));
-        const int wd = ::inotify_add_watch(m_inotify, path.constData(), WatchedEvents);
+        const int wd = base::watchEntry(m_inotify, base::encodeFileName(pathOf(folder)), WatchedEvents);
         if (wd >= 0)
             return {wd, folder};
-        // FIXME: a path longer than PATH_MAX cannot be watched; its folder is listed on activation instead.
+        // A folder refused for another reason than the watch limit is listed on activation all the same.
         if (errno != ENOSPC && errno != ENOMEM)
             return {m_nextUnwatchedKey--, folder};
     }
