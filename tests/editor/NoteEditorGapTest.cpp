@@ -42,7 +42,7 @@ QByteArray pascalNote(int lines)
 
 // Lines enough for several idle slices of the move, and few enough for a quick test.
 constexpr int ManySliceLines = 600'000; // about 22 MiB
-constexpr int OneSliceLines = 2'000;
+constexpr int OneSliceLines = 40'000;   // about 1.4 MiB
 
 struct RecordedReports : ui::AccessibilityReports {
     bool listening() const override { return true; }
@@ -193,7 +193,7 @@ const GapCase gapCases[] = {
     {"back_to_the_start", ManySliceLines, 1.0, 0.0},
     {"forward_to_the_end", ManySliceLines, 0.0, 1.0},
     {"into_the_middle", ManySliceLines, 0.0, 0.5},
-    {"a_short_hop_back", OneSliceLines, 0.6, 0.4},
+    {"a_hop_back_within_one_slice", OneSliceLines, 0.7, 0.3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, GapFollowsCaret, ::testing::ValuesIn(gapCases),
@@ -213,7 +213,7 @@ void PrintTo(const StayCase &row, std::ostream *out)
 
 class GapStays : public NoteEditorGapTest, public ::testing::WithParamInterface<StayCase> {};
 
-TEST_P(GapStays, WhereAMoveWouldShowOrBeRefused)
+TEST_P(GapStays, WhereAMoveWouldShow)
 {
     openNote(OneSliceLines);
     typeAt(length());

@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ui {
 
@@ -28,6 +29,9 @@ using Sci = QsciScintillaBase;
 // The most text one idle slice moves the gaps over: both copies of 8 MiB take about 1.5 ms here, so a key
 // pressed meanwhile waits no longer than that, while 100 MB are crossed within some 20 idle turns.
 constexpr long GapSliceBytes = 8L * 1024 * 1024;
+// Nearer than this the key moves the gaps itself in some tens of microseconds: an arrow key or a click close
+// by costs no move, and no repaint that a move brings.
+constexpr long GapDistanceWorthMovingBytes = 256L * 1024;
 
 } // namespace
 
@@ -63,7 +67,7 @@ long NoteEditor::nextGapStop(long caret) const
 void NoteEditor::moveGapTowardsCaret()
 {
     const long caret = SendScintilla(SCI_GETCURRENTPOS);
-    if (caret == m_editGap || !caretAllowsGapMove()) {
+    if (std::abs(caret - m_editGap) < GapDistanceWorthMovingBytes || !caretAllowsGapMove()) {
         m_gapMover.stop();
         return;
     }
