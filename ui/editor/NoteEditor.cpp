@@ -278,7 +278,6 @@ void NoteEditor::setAccessibilityReports(AccessibilityReports *reports)
 void NoteEditor::noteModification(int position, int type, int length)
 {
     scheduleLineNumberWidthUpdate();
-    m_onlyGapMovedSinceUpdate = false;
     if (type & SC_MOD_BEFOREINSERT)
         m_editGap = position + length;
     else if (type & SC_MOD_BEFOREDELETE)
@@ -337,7 +336,6 @@ void NoteEditor::noteUiUpdate(int updated)
         updateLineNumberWidth();
     if (updated & SC_UPDATE_SELECTION)
         scheduleGapMove();
-    const bool onlyGapMoved = std::exchange(m_onlyGapMovedSinceUpdate, false);
     if (!m_reports->listening()) {
         m_pendingTextChanges.clear();
         return;
@@ -353,7 +351,7 @@ void NoteEditor::noteUiUpdate(int updated)
         }
     }
     m_pendingTextChanges.clear();
-    if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT) && !onlyGapMoved) {
+    if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) {
         QAccessibleTextCursorEvent event(this, EditorTextIndex(*this).offsetOf(SendScintilla(SCI_GETCURRENTPOS)));
         m_reports->report(event);
     }

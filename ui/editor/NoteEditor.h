@@ -113,7 +113,6 @@ private:
     // Where the last edit left the gaps of the text and colour buffers (see NoteEditorGap.cpp).
     long m_editGap = 0;
     QTimer m_gapMover;
-    bool m_onlyGapMovedSinceUpdate = false; // the next content update carries no change to report
 };
 
 } // namespace ui

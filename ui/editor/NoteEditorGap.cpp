@@ -87,7 +87,6 @@ void NoteEditor::moveGapTo(long position)
     if (styledTo > position)
         SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(styledTo));
     m_editGap = position;
-    m_onlyGapMovedSinceUpdate = true;
 }
 
 } // namespace ui
