@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct RecordedReports : ui::AccessibilityReports {
 };
 
 class NoteEditorGapTest : public ShownEditorTest {
+public:
+    std::optional<QPoint> heldPoint; // where a row holds a mouse button down
 protected:
     void openNote(int lines)
     {
@@ -199,8 +202,8 @@ const GapCase gapCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, GapFollowsCaret, ::testing::ValuesIn(gapCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
-// A move inserts at the caret, which would collapse a selection or fill virtual space: there the gaps stay
-// where they are.
+// A move inserts at the caret, which would collapse a selection, fill virtual space or cut short a press that
+// is becoming a selection: there the gaps stay where they are.
 struct StayCase {
     const char *name;
     void (*arrange)(NoteEditorGapTest &test, QsciScintilla &editor, long position);
@@ -228,9 +231,22 @@ TEST_P(GapStays, WhereAMoveWouldShow)
     EXPECT_EQ(caret(), caretBefore);
     EXPECT_EQ(anchor(), anchorBefore);
     EXPECT_EQ(send(Sci::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0), virtualBefore);
+    if (heldPoint) { // a click: once released, the gaps follow the caret it put
+        QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, *heldPoint);
+        EXPECT_TRUE(gapReachesCaret()) << "gap " << gap() << ", caret " << caret();
+    }
 }
 
 const StayCase stayCases[] = {
+    {"mouse_button_held",
+     [](NoteEditorGapTest &test, QsciScintilla &editor, long position) {
+         editor.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, position));
+         editor.viewport()->repaint();
+         const QPoint point(static_cast<int>(editor.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position)),
+                            static_cast<int>(editor.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+         QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, point);
+         test.heldPoint = point;
+     }},
     {"selection",
      [](NoteEditorGapTest &, QsciScintilla &editor, long position) {
          editor.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(position), position + 5);

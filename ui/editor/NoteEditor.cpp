@@ -412,6 +412,7 @@ void NoteEditor::keyReleaseEvent(QKeyEvent *event)
 void NoteEditor::mouseReleaseEvent(QMouseEvent *event)
 {
     QsciScintilla::mouseReleaseEvent(event);
+    scheduleGapMove(); // held back while the button was down
     emit mouseReleased();
 }
 

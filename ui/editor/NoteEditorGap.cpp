@@ -15,6 +15,7 @@
 
 #include "ui/editor/NoteEditor.h"
 
+#include <QGuiApplication>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -42,11 +43,12 @@ void NoteEditor::scheduleGapMove()
 }
 
 // A move goes ahead only with one plain caret: the insertion of a move collapses a selection, and would
-// consume virtual space at the caret. A read-only editor takes no keys, and would refuse the edit.
+// consume virtual space at the caret. A read-only editor takes no keys, and would refuse the edit. While a
+// mouse button is held the press may still become a selection, which Scintilla draws out from the caret.
 bool NoteEditor::caretAllowsGapMove() const
 {
-    return !isReadOnly() && SendScintilla(SCI_GETSELECTIONS) == 1 && SendScintilla(SCI_GETSELECTIONEMPTY) != 0
-           && SendScintilla(SCI_SELECTIONISRECTANGLE) == 0
+    return !isReadOnly() && QGuiApplication::mouseButtons() == Qt::NoButton && SendScintilla(SCI_GETSELECTIONS) == 1
+           && SendScintilla(SCI_GETSELECTIONEMPTY) != 0 && SendScintilla(SCI_SELECTIONISRECTANGLE) == 0
            && SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL) == 0
            && SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, 0UL) == 0;
 }
