@@ -229,6 +229,51 @@ void BM_Keystroke(benchmark::State &state)
     typeIntoNote(state, notePathFor(state.range(0)), state.range(1), state.range(2) != 0);
 }
 
+double idleCpuSeconds(int milliseconds);
+// A quick user's pause between a click and the first key.
+constexpr int ClickToKeyMs = 150;
+
+// The first key at a new place, to its repaint. Before each key the previous edit is left far away (a key
+// typed at the other end of the note and written), the caret is put at the place as a click puts it, and the
+// event loop runs for as long as a user takes between a click and a key. Args: note size in MiB, caret place.
+// The baseline is the key typed next at the same place, after the same preparation.
+void keyAtNewPlace(benchmark::State &state, int keysBefore)
+{
+    NoteCopy note(notePathFor(state.range(0)));
+    note.bytes = QByteArray();
+    ShownEditor shown;
+    shown.open(state, note.path);
+    const std::int64_t place = state.range(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        placeCaret(shown.editor, place == AtEnd ? AtStart : AtEnd);
+        typeKey(shown.editor, Qt::Key_A, QStringLiteral("a"));
+        shown.session.waitForWrites();
+        placeCaret(shown.editor, place);
+        idleCpuSeconds(ClickToKeyMs);
+        for (int key = 0; key < keysBefore; ++key) {
+            typeKey(shown.editor, Qt::Key_A, QStringLiteral("a"));
+            shown.editor.viewport()->repaint();
+            shown.session.waitForWrites();
+        }
+        state.ResumeTiming();
+        typeKey(shown.editor, Qt::Key_A, QStringLiteral("a"));
+        shown.editor.viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    shown.session.waitForWrites();
+}
+
+void BM_FirstKeyAtNewPlace(benchmark::State &state)
+{
+    keyAtNewPlace(state, 0);
+}
+
+void BM_FirstKeyAtNewPlace_Baseline(benchmark::State &state)
+{
+    keyAtNewPlace(state, 1);
+}
+
 // A key at the end of a note of one long line (arg: its size in MiB), against the baseline: a key at the end of
 // a note of short lines of the same size.
 void BM_LongLineKey(benchmark::State &state)
@@ -547,6 +592,16 @@ BENCHMARK(BM_Keystroke)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(50);
+BENCHMARK(BM_FirstKeyAtNewPlace)
+    ->ArgsProduct({{100}, {AtStart, InMiddle, AtEnd}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_FirstKeyAtNewPlace_Baseline)
+    ->ArgsProduct({{100}, {AtStart, InMiddle, AtEnd}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_LongLineKey)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_LongLineKey_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_LongLineIdle)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

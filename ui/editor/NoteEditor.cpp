@@ -102,6 +102,8 @@ NoteEditor::NoteEditor(QWidget *parent)
                 noteModification(position, type, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &NoteEditor::noteUiUpdate);
+    m_gapMover.setInterval(0);
+    connect(&m_gapMover, &QTimer::timeout, this, &NoteEditor::moveGapTowardsCaret);
     // The margin's width is measured in its font, which the zoom scales.
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
         m_lineNumberDigits = 0;
@@ -193,8 +195,10 @@ void NoteEditor::adoptDocument(void *document)
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
+    m_editGap = static_cast<long>(textLength()); // the loader appended the text
     resetViewToStart();
     updateLineNumberWidth();
+    scheduleGapMove();
 }
 
 void NoteEditor::markSaved()
@@ -274,6 +278,10 @@ void NoteEditor::setAccessibilityReports(AccessibilityReports *reports)
 void NoteEditor::noteModification(int position, int type, int length)
 {
     scheduleLineNumberWidthUpdate();
+    if (type & SC_MOD_BEFOREINSERT)
+        m_editGap = position + length;
+    else if (type & SC_MOD_BEFOREDELETE)
+        m_editGap = position;
     if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
         emit textChangesFrom(static_cast<std::size_t>(position));
     if (!m_reports->listening() || length <= 0)
@@ -326,6 +334,8 @@ void NoteEditor::noteUiUpdate(int updated)
 {
     if (updated & SC_UPDATE_CONTENT)
         updateLineNumberWidth();
+    if (updated & SC_UPDATE_SELECTION)
+        scheduleGapMove();
     if (!m_reports->listening()) {
         m_pendingTextChanges.clear();
         return;
@@ -402,6 +412,7 @@ void NoteEditor::keyReleaseEvent(QKeyEvent *event)
 void NoteEditor::mouseReleaseEvent(QMouseEvent *event)
 {
     QsciScintilla::mouseReleaseEvent(event);
+    scheduleGapMove(); // held back while the button was down
     emit mouseReleased();
 }
 

@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QString>
+#include <QTimer>
 
 #include <cstddef>
 #include <string_view>
@@ -89,6 +90,11 @@ private:
     void scheduleLineNumberWidthUpdate();
     void captureInsertedText();
     void noteUiUpdate(int updated);
+    void scheduleGapMove();
+    void moveGapTowardsCaret();
+    bool caretAllowsGapMove() const;
+    long nextGapStop(long caret) const;
+    void moveGapTo(long position);
 
     // A text change seen just before it happens, told to accessibility once it has happened.
     struct TextChange {
@@ -104,6 +110,9 @@ private:
     int m_lineNumberDigits = 0;
     bool m_lineNumberWidthUpdatePending = false;
     std::vector<TextChange> m_pendingTextChanges;
+    // Where the last edit left the gaps of the text and colour buffers (see NoteEditorGap.cpp).
+    long m_editGap = 0;
+    QTimer m_gapMover;
 };
 
 } // namespace ui
