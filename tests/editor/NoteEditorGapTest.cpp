@@ -20,7 +20,7 @@
 // on disk and everyone listening to the editor see nothing of it.
 namespace {
 
-using testsupport::SameBytes;
+using testsupport::sameBytes;
 using testsupport::writeBytes;
 using Sci = QsciScintillaBase;
 
@@ -169,10 +169,10 @@ TEST_P(GapFollowsCaret, WhileIdleAndLeavesNoTrace)
 
     EXPECT_EQ(caret(), target);
     EXPECT_EQ(anchor(), target);
-    EXPECT_TRUE(SameBytes(before, textBytes()));
+    EXPECT_TRUE(sameBytes(before, textBytes()));
     // Colouring goes on while idle; what was coloured before keeps its colours.
     EXPECT_GE(send(Sci::SCI_GETENDSTYLED), styledBefore);
-    EXPECT_TRUE(SameBytes(coloursBefore, colours().left(styledBefore)));
+    EXPECT_TRUE(sameBytes(coloursBefore, colours().left(styledBefore)));
     EXPECT_EQ(textChanged.count(), 0);
     EXPECT_EQ(changes.count(), 0);
     for (const QAccessible::Event type : reports.types)
@@ -187,9 +187,9 @@ TEST_P(GapFollowsCaret, WhileIdleAndLeavesNoTrace)
     editor.redo();
     QByteArray withKey = before;
     withKey.insert(edited, 'a');
-    EXPECT_TRUE(SameBytes(withKey, textBytes()));
+    EXPECT_TRUE(sameBytes(withKey, textBytes()));
     editor.undo();
-    EXPECT_TRUE(SameBytes(before, textBytes()));
+    EXPECT_TRUE(sameBytes(before, textBytes()));
 }
 
 const GapCase gapCases[] = {
