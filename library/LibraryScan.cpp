@@ -16,9 +16,15 @@ void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, Incl
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder)
 {
     LibraryTree tree;
+    rebuildLibraryTree(tree, dataRoot, onFolder);
+    return tree;
+}
+
+void rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder)
+{
+    tree.clear();
     FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, onFolder);
     scanner.scan(base::encodeFileName(dataRoot), NoNode);
-    return tree;
 }
 
 std::future<LibraryTree> startLibraryScan(const QString &dataRoot, std::function<void()> onDone)

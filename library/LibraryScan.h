@@ -43,6 +43,9 @@ void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, Incl
 // The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see Attachments.h), with no
 // query per node beyond the folder listings. A missing or unreadable library gives an empty tree.
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder = {});
+// The same scan into tree, which is emptied first: the new nodes and names go into the storage the old ones
+// held, so a refresh of a big library does not hold two trees at once.
+void rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder = {});
 
 // buildLibraryTree(dataRoot) on a thread of its own, started at once; onDone is called on that thread when the
 // tree is ready. The future's destructor waits for the scan, so a caller that drops it never outlives it.

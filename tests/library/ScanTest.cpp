@@ -6,6 +6,7 @@
 
 #include "base/FileNames.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -103,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, SiblingOrder,
     testing::Values(
         // "_" (0x5F) sorts after the upper-case letters, "." before the digits.
-        OrderRow{"Punctuation",
-                 {"b.txt", "A/", "a_x/", "B2/", "_z/", "Z.txt"},
-                 {"A", "a_x", "b.txt", "B2", "Z.txt", "_z"}},
-        OrderRow{"CaseOnlyTiesByOwnUnits", {"ab.txt", "Ab.txt", "AB.txt", "aB.txt/", "ABC/"},
+        OrderRow{
+            "Punctuation", {"b.txt", "A/", "a_x/", "B2/", "_z/", "Z.txt"}, {"A", "a_x", "b.txt", "B2", "Z.txt", "_z"}},
+        OrderRow{"CaseOnlyTiesByOwnUnits",
+                 {"ab.txt", "Ab.txt", "AB.txt", "aB.txt/", "ABC/"},
                  {"AB.txt", "Ab.txt", "aB.txt", "ab.txt", "ABC"}},
         OrderRow{"DigitsAreNotNumbers", {"9.txt", "10.txt", "1.txt"}, {"1.txt", "10.txt", "9.txt"}},
         OrderRow{"LongCommonBeginnings",
@@ -325,14 +326,41 @@ TEST(ScanFolder, MissingOrEmptyLibraryGivesAnEmptyTree)
     lib.file("plain file");
     lib.folder("Empty");
     lib.folder("Hidden/.only");
-    for (const QString &folder : {lib.path("Missing"), lib.path("plain file"), lib.path("Empty"), lib.path("Hidden"),
-                                  QString()}) {
+    for (const QString &folder :
+         {lib.path("Missing"), lib.path("plain file"), lib.path("Empty"), lib.path("Hidden"), QString()}) {
         int visits = 0;
         LibraryTree tree;
         ScanFolder(tree, folder, NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
         EXPECT_TRUE(tree.isEmpty()) << folder.toStdString();
         EXPECT_EQ(visits, folder.contains(u"Empty") || folder.contains(u"Hidden") ? 1 : 0) << folder.toStdString();
     }
+}
+
+// The refresh builds the new tree in the old one's storage: nothing of the old tree may show through, whether the
+// library grew, shrank or emptied.
+TEST(RebuildLibraryTree, GivesWhatAFreshTreeGivesWhateverTheTreeHeldBefore)
+{
+    LibraryFixture lib;
+    lib.file("Work/Deep/Deeper/plan.txt");
+    lib.file("Work/notes.txt");
+    lib.file("Work/notes_Attachments/scan.png");
+    lib.file("a.txt");
+    LibraryTree tree = buildLibraryTree(lib.root());
+    ASSERT_EQ(tree.size(), 7);
+
+    QFile::remove(lib.path("Work/notes_Attachments/scan.png"));
+    QDir(lib.path("Work/Deep")).removeRecursively();
+    lib.file("B/b.txt");
+    rebuildLibraryTree(tree, lib.root());
+    EXPECT_EQ(describeIcons(tree), describeIcons(buildLibraryTree(lib.root())));
+    const NodeIndex work = tree.topLevel(2);
+    ASSERT_EQ(tree.childCount(work), 2);
+    EXPECT_EQ(tree.name(tree.child(work, 1)), u"notes_Attachments");
+
+    QDir(lib.root()).removeRecursively();
+    rebuildLibraryTree(tree, lib.root());
+    EXPECT_TRUE(tree.isEmpty());
+    EXPECT_EQ(tree.topLevelCount(), 0);
 }
 
 TEST(ScanFolder, VisitsEachListedFolderBeforeItsEntries)
@@ -361,7 +389,6 @@ TEST(ScanFolder, AddsUnderTheGivenParent)
     ScanFolder(tree, lib.root().chopped(1), top, IncludeNotes::Yes); // without the trailing "/"
     EXPECT_EQ(describe(tree), QStringList({"Top/", "Top/c.txt", "Top/Sub/", "Top/Sub/b.txt"}));
 }
-
 
 // The first two levels, as the window shows the closed tree before the whole scan: each must read exactly
 // as the whole tree's same rows, icons and expand marks included.
@@ -405,25 +432,24 @@ TEST_P(TreeTop, ReadsAsTheWholeTreeOnItsTwoLevels)
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, TreeTop,
-    ::testing::Values(
-        TopCase{"Empty", {}, {}},
-        TopCase{"ThreeLevelsDeep",
-                {"a.txt", "Work/", "Work/plan.txt", "Work/2024/", "Work/2024/Q1/", "Work/2024/Q1/deep.txt",
-                 "Home/", "Home/list.txt"},
-                {}},
-        TopCase{"AttachmentFoldersOnEveryLevel",
-                {"a.txt", "a_Attachments/scan.png", "Work/plan.txt", "Work/plan_Attachments/scan.png",
-                 "Work/todo.txt", "Work/todo_Attachments/", "Work/Sub/n.txt", "Work/Sub/n_Attachments/x.png",
-                 "Work/Sub_Attachments/.hidden"},
-                {}},
-        TopCase{"FoldersWithNothingShown",
-                {"Work/picture.png", "Work/.hidden.txt", "Work/Old_bak/n.txt", "Work/Saved_files/n.txt",
-                 "Home/Empty/", "Home/Sub/Sub/", "Home/Sub/Sub/x.txt"},
-                {}},
-        TopCase{"Links",
-                {"Other/o.txt", "Other/Deep/d.txt", "Work/a.txt"},
-                {"Work/ToOther -> ../Other", "Work/ToDeep -> ../Other/Deep", "Work/Up -> ..", "Loop -> .",
-                 "Work/gone.txt -> missing.txt"}}),
+    ::testing::Values(TopCase{"Empty", {}, {}},
+                      TopCase{"ThreeLevelsDeep",
+                              {"a.txt", "Work/", "Work/plan.txt", "Work/2024/", "Work/2024/Q1/",
+                               "Work/2024/Q1/deep.txt", "Home/", "Home/list.txt"},
+                              {}},
+                      TopCase{"AttachmentFoldersOnEveryLevel",
+                              {"a.txt", "a_Attachments/scan.png", "Work/plan.txt", "Work/plan_Attachments/scan.png",
+                               "Work/todo.txt", "Work/todo_Attachments/", "Work/Sub/n.txt",
+                               "Work/Sub/n_Attachments/x.png", "Work/Sub_Attachments/.hidden"},
+                              {}},
+                      TopCase{"FoldersWithNothingShown",
+                              {"Work/picture.png", "Work/.hidden.txt", "Work/Old_bak/n.txt", "Work/Saved_files/n.txt",
+                               "Home/Empty/", "Home/Sub/Sub/", "Home/Sub/Sub/x.txt"},
+                              {}},
+                      TopCase{"Links",
+                              {"Other/o.txt", "Other/Deep/d.txt", "Work/a.txt"},
+                              {"Work/ToOther -> ../Other", "Work/ToDeep -> ../Other/Deep", "Work/Up -> ..", "Loop -> .",
+                               "Work/gone.txt -> missing.txt"}}),
     testsupport::RowName());
 
 } // namespace
