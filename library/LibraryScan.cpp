@@ -20,10 +20,14 @@ LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFol
     return tree;
 }
 
-void rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder)
+void rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder, ScanThreads threads)
 {
     tree.clear();
     FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, onFolder);
+    if (threads == ScanThreads::Two)
+        scanner.useSecondThread();
+    else if (threads == ScanThreads::TwoAllInParts)
+        scanner.useSecondThread(FolderScanner::SharedFolderParts::Always);
     scanner.scan(base::encodeFileName(dataRoot), NoNode);
 }
 

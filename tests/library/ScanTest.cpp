@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -362,6 +364,85 @@ TEST(RebuildLibraryTree, GivesWhatAFreshTreeGivesWhateverTheTreeHeldBefore)
     EXPECT_TRUE(tree.isEmpty());
     EXPECT_EQ(tree.topLevelCount(), 0);
 }
+
+// The whole-library scan shares the folders of one level between two threads. Whichever thread scans a folder,
+// and whether its part is copied in or scanned again, the tree is the one a single thread builds.
+struct SharedScanCase {
+    const char *name;
+    std::function<void(const LibraryFixture &lib, const LibraryFixture &outside)> make;
+};
+
+class SharedScan : public ::testing::TestWithParam<SharedScanCase> {};
+
+TEST_P(SharedScan, GivesTheTreeOneThreadGives)
+{
+    LibraryFixture lib;
+    LibraryFixture outside;
+    GetParam().make(lib, outside);
+    LibraryTree one;
+    rebuildLibraryTree(one, lib.root(), {}, ScanThreads::One);
+    ASSERT_GT(one.size(), 0);
+    for (const ScanThreads threads : {ScanThreads::Two, ScanThreads::TwoAllInParts}) {
+        LibraryTree tree;
+        rebuildLibraryTree(tree, lib.root(), {}, threads);
+        EXPECT_EQ(describeIcons(tree), describeIcons(one)) << (threads == ScanThreads::Two ? "two" : "all in parts");
+    }
+}
+
+// Folders F0 ... F(count - 1) under under, each with a note, its attachment folder beside it (every other
+// one empty) and a sub-folder.
+void makeFolders(const LibraryFixture &lib, const QString &under, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString folder = under + QStringLiteral("F%1").arg(i, 2, 10, QChar(u'0'));
+        lib.file(folder + "/note.txt");
+        lib.file(folder + "/Sub/deep.txt");
+        lib.folder(folder + "_Attachments");
+        if (i % 2 == 0)
+            lib.file(folder + "_Attachments/a.png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedScan,
+    ::testing::Values(SharedScanCase{"many_top_level_folders",
+                                     [](const auto &lib, const auto &) { makeFolders(lib, "", 40); }},
+                      SharedScanCase{"few_top_level_folders_each_with_many",
+                                     [](const auto &lib, const auto &) {
+                                         makeFolders(lib, "A/", 6);
+                                         makeFolders(lib, "B/", 6);
+                                         lib.file("top.txt");
+                                     }},
+                      SharedScanCase{"outside_folder_linked_from_two_shared_folders",
+                                     [](const auto &lib, const auto &outside) {
+                                         outside.file("x.txt");
+                                         outside.file("Sub/y.txt");
+                                         makeFolders(lib, "A/", 3);
+                                         lib.link("A/F01/Out", outside.root());
+                                         lib.link("A/F02/Out", outside.root());
+                                     }},
+                      SharedScanCase{"link_to_a_later_shared_folder_and_back_to_an_ancestor",
+                                     [](const auto &lib, const auto &) {
+                                         makeFolders(lib, "A/", 3);
+                                         lib.link("A/F00/Later", "../F02/Sub");
+                                         lib.link("A/F01/Up", "..");
+                                     }},
+                      SharedScanCase{"shared_folder_linked_from_outside_it",
+                                     [](const auto &lib, const auto &outside) {
+                                         outside.file("x.txt");
+                                         makeFolders(lib, "", 34);
+                                         lib.link("Link", outside.root());
+                                         lib.link("F33/Again", outside.root());
+                                     }},
+                      SharedScanCase{"chain_deeper_than_the_depth_limit",
+                                     [](const auto &lib, const auto &) {
+                                         makeFolders(lib, "A/", 2);
+                                         QString chain = "A/F01";
+                                         for (int i = 0; i < MaxFolderDepth + 2; ++i)
+                                             chain += "/d";
+                                         lib.file(chain + "/lost.txt");
+                                     }}),
+    [](const ::testing::TestParamInfo<SharedScanCase> &row) { return std::string(row.param.name); });
 
 TEST(ScanFolder, VisitsEachListedFolderBeforeItsEntries)
 {
