@@ -188,8 +188,15 @@ void FolderScanner::appendEntries(std::size_t depth, NodeIndex parent)
 void FolderScanner::appendFolder(std::size_t depth, Entry &entry)
 {
     Level &here = level(depth);
-    if (entry.isLink)
+    if (entry.isLink) {
         m_metFolderLink = true;
+        if (m_partOnly) {
+            m_stopped = true; // the part is of no use: its folder is scanned again in its turn
+            return;
+        }
+    }
+    if (depth == 0)
+        m_belowALink = entry.isLink;
     Level &below = level(depth + 1);
     if (below.listing.open(here.listing.descriptor(), entry.rawName.data()))
         entry.hasEntries = visitFolder(depth + 1, entry.node, reachedBy(here, entry));

@@ -113,6 +113,8 @@ private:
     bool m_secondThread = false;
     SharedFolderParts m_parts = SharedFolderParts::WhenAhead;
     bool m_metFolderLink = false;
+    bool m_partOnly = false;       // scanning a part: a folder link makes it useless
+    bool m_belowALink = false;     // the top-level folder being scanned is a link
     std::size_t m_sharedDepth = 0; // the level whose folders two threads share
     std::deque<Level> m_levels;    // a deque keeps each level in place while deeper ones are added
     struct FolderIdentity {

@@ -107,7 +107,9 @@ bool isPlainFolder(NodeKind kind, bool isLink)
 
 bool FolderScanner::scansOnTwoThreads(std::size_t depth)
 {
-    if (!m_secondThread || m_onNote || depth > 1 || depth + 1 >= m_maxDepth)
+    // Below a link the parts would be refused: a link leads to folders of the library, or to folders outside
+    // that other links may reach first.
+    if (!m_secondThread || m_onNote || depth > 1 || depth + 1 >= m_maxDepth || (depth == 1 && m_belowALink))
         return false;
     if (depth == 0) {
         const Level &here = level(0);
@@ -206,6 +208,7 @@ std::unique_ptr<FolderScanner::Part> FolderScanner::scanPart(const SharedFolders
     auto part = std::make_unique<Part>();
     const FolderVisited noCallback; // the scanner keeps a reference
     FolderScanner scanner(part->tree, m_includeNotes, m_marks, noCallback, static_cast<int>(m_maxDepth - depth - 1));
+    scanner.m_partOnly = true;
     Level &top = scanner.level(0);
     if (top.listing.open(shared.folder, shared.entry(k).rawName.data()))
         part->hasEntries = scanner.visitFolder(0, NoNode, Reached::Plainly);

@@ -434,6 +434,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          lib.link("Link", outside.root());
                                          lib.link("F33/Again", outside.root());
                                      }},
+                      SharedScanCase{"top_level_link_to_folders_linked_to_each_other",
+                                     [](const auto &lib, const auto &outside) {
+                                         makeFolders(outside, "", 4);
+                                         outside.link("F00/Next", "../F01");
+                                         outside.link("F03/First", "../F00");
+                                         lib.link("Out", outside.root());
+                                         makeFolders(lib, "A/", 3);
+                                         lib.link("A/F02/Again", outside.path("F01"));
+                                     }},
                       SharedScanCase{"chain_deeper_than_the_depth_limit",
                                      [](const auto &lib, const auto &) {
                                          makeFolders(lib, "A/", 2);
