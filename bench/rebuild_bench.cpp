@@ -1,10 +1,14 @@
+#include "bench/data/Baselines.h"
 #include "bench/data/LibraryData.h"
 #include "library/LibraryScan.h"
 #include "library/TreeSearch.h"
+#include "ui/window/LibraryModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -13,12 +17,20 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace {
 
 const QByteArray &libraryRoot()
 {
     static const QByteArray root = QFile::encodeName(bench::benchLibraryRoot());
+    return root;
+}
+
+const QByteArray &hugeLibraryRoot()
+{
+    static const QByteArray root = QFile::encodeName(bench::hugeLibraryRoot());
     return root;
 }
 
@@ -43,16 +55,20 @@ std::size_t walk(int at, const char *name)
 }
 
 // The first run reads the folders from disk; every measured run finds them in the cache.
-void warmCache()
+void warmCache(const QByteArray &root)
 {
-    static const std::size_t entries = walk(AT_FDCWD, libraryRoot().constData());
-    benchmark::DoNotOptimize(entries);
+    benchmark::DoNotOptimize(walk(AT_FDCWD, root.constData()));
 }
 
-void BM_Rebuild(benchmark::State &state)
+void warmCache()
 {
-    warmCache();
-    const QString root = QFile::decodeName(libraryRoot());
+    static const bool warm = (warmCache(libraryRoot()), true);
+    benchmark::DoNotOptimize(warm);
+}
+
+void rebuildLibrary(benchmark::State &state, const QByteArray &encodedRoot)
+{
+    const QString root = QFile::decodeName(encodedRoot);
     library::LibraryTree tree;
     for (auto _ : state) {
         tree = library::buildLibraryTree(root);
@@ -62,15 +78,88 @@ void BM_Rebuild(benchmark::State &state)
     state.counters["overheadBytesPerNode"] = double(tree.overheadBytes()) / tree.size();
 }
 
-void BM_Rebuild_Baseline(benchmark::State &state)
+void walkLibrary(benchmark::State &state, const QByteArray &root)
 {
-    warmCache();
     std::size_t entries = 0;
     for (auto _ : state) {
-        entries = walk(AT_FDCWD, libraryRoot().constData());
+        entries = walk(AT_FDCWD, root.constData());
         benchmark::DoNotOptimize(entries);
     }
     state.counters["entries"] = double(entries);
+}
+
+void BM_Rebuild(benchmark::State &state)
+{
+    warmCache();
+    rebuildLibrary(state, libraryRoot());
+}
+
+void BM_Rebuild_Baseline(benchmark::State &state)
+{
+    warmCache();
+    walkLibrary(state, libraryRoot());
+}
+
+// The "VmRSS" or "VmHWM" (peak) line of /proc/self/status, in KiB.
+double residentKiB(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field + ':'))
+            return std::stod(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+// Lets the peak (VmHWM) start again from the memory in use now.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The 1,000,000-note library, only on request (bench::hugeLibraryWanted).
+void BM_RebuildHuge(benchmark::State &state)
+{
+    warmCache(hugeLibraryRoot());
+    rebuildLibrary(state, hugeLibraryRoot());
+}
+
+void BM_RebuildHuge_Baseline(benchmark::State &state)
+{
+    warmCache(hugeLibraryRoot());
+    walkLibrary(state, hugeLibraryRoot());
+}
+
+// The refresh of the 1,000,000-note library as the window makes it: the model over the whole tree, in a tree
+// view, listed again. peakOverSettled: the process's peak memory during a refresh over its memory before it,
+// with the tree listed once already.
+void BM_RefreshHuge(benchmark::State &state)
+{
+    warmCache(hugeLibraryRoot());
+    const QString root = QFile::decodeName(hugeLibraryRoot());
+    ui::LibraryModel model;
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(300, 600);
+    view.show();
+    model.relist(root);
+    QCoreApplication::processEvents();
+    double peakOverSettled = 0;
+    for (auto _ : state) {
+        const double settled = residentKiB("VmRSS");
+        resetPeakMemory();
+        model.relist(root);
+        QCoreApplication::processEvents();
+        peakOverSettled = std::max(peakOverSettled, residentKiB("VmHWM") / settled);
+    }
+    state.counters["nodes"] = model.tree().size();
+    state.counters["peakOverSettled"] = peakOverSettled;
+    state.counters["settled_MiB"] = residentKiB("VmRSS") / 1024;
+}
+
+void BM_RefreshHuge_Baseline(benchmark::State &state)
+{
+    BM_RebuildHuge_Baseline(state);
 }
 
 void BM_Search(benchmark::State &state)
@@ -146,8 +235,6 @@ void BM_RebuildSysLink_Baseline(benchmark::State &state)
     state.counters["entries"] = double(entries);
 }
 
-} // namespace
-
 BENCHMARK(BM_RebuildLinkWeb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_RebuildLinkWeb_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_RebuildSysLink)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -156,4 +243,19 @@ BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(BM_Rebuild_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-BENCHMARK_MAIN();
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv); // the refresh benchmark shows a tree view
+    if (bench::hugeLibraryWanted()) {
+        using Function = void (*)(benchmark::State &);
+        const std::pair<const char *, Function> huge[] = {{"BM_RebuildHuge", BM_RebuildHuge},
+                                                          {"BM_RebuildHuge_Baseline", BM_RebuildHuge_Baseline},
+                                                          {"BM_RefreshHuge", BM_RefreshHuge},
+                                                          {"BM_RefreshHuge_Baseline", BM_RefreshHuge_Baseline}};
+        for (const auto &[name, function] : huge)
+            benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    }
+    return bench::runBenchmarks(argc, argv);
+}

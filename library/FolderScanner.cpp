@@ -167,6 +167,10 @@ void FolderScanner::sortEntries(Level &here) const
 
 void FolderScanner::appendEntries(std::size_t depth, NodeIndex parent)
 {
+    if (scansOnTwoThreads(depth)) {
+        appendOnTwoThreads(depth, parent);
+        return;
+    }
     Level &here = level(depth);
     for (const SortSlot &slot : here.order) {
         if (m_stopped)
@@ -175,13 +179,28 @@ void FolderScanner::appendEntries(std::size_t depth, NodeIndex parent)
         if (entry.kind == NodeKind::Note && !visitNote(here, entry, parent))
             continue;
         entry.node = m_tree.append(parent, here.name(entry), entry.kind);
-        if (entry.node == NoNode || entry.kind != NodeKind::Folder)
-            continue;
-        Level &below = level(depth + 1);
-        if (below.listing.open(here.listing.descriptor(), entry.rawName.data()))
-            entry.hasEntries = visitFolder(depth + 1, entry.node, reachedBy(here, entry));
-        below.listing.close();
+        if (entry.node != NoNode && entry.kind == NodeKind::Folder)
+            appendFolder(depth, entry);
     }
+}
+
+// Scans the folder entry of level depth, whose node was just added.
+void FolderScanner::appendFolder(std::size_t depth, Entry &entry)
+{
+    Level &here = level(depth);
+    if (entry.isLink) {
+        m_metFolderLink = true;
+        if (m_partOnly) {
+            m_stopped = true; // the part is of no use: its folder is scanned again in its turn
+            return;
+        }
+    }
+    if (depth == 0)
+        m_belowALink = entry.isLink;
+    Level &below = level(depth + 1);
+    if (below.listing.open(here.listing.descriptor(), entry.rawName.data()))
+        entry.hasEntries = visitFolder(depth + 1, entry.node, reachedBy(here, entry));
+    below.listing.close();
 }
 
 FolderScanner::Reached FolderScanner::reachedBy(const Level &here, const Entry &entry)

@@ -9,9 +9,11 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <deque>
-#include <unordered_map>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace library {
@@ -34,6 +36,17 @@ public:
     // Hands every accepted note to visit as the walk reaches it, in the tree's pre-order, whether or not notes
     // become nodes; the walk ends early when visit says so. The visitor must outlive the scan.
     void setNoteVisitor(const NoteVisitor *visit) { m_onNote = visit; }
+    // Lets a second thread scan folders of the top levels ahead of this one (FolderScannerThreads.cpp). The
+    // tree is the same as one thread builds: a part whose scan met a folder link, or a folder scanned before
+    // it, is scanned again in its turn.
+    // With SharedFolderParts::Always every shared folder goes through a part, whichever thread claims it, so
+    // that tests see parts copied in and refused whatever the timing.
+    enum class SharedFolderParts { WhenAhead, Always };
+    void useSecondThread(SharedFolderParts parts = SharedFolderParts::WhenAhead)
+    {
+        m_secondThread = true;
+        m_parts = parts;
+    }
 
 private:
     struct Entry {
@@ -42,7 +55,7 @@ private:
         std::uint32_t nameBegin = 0; // the name in Level::names, its sort key at the same place in Level::keys
         std::uint16_t nameLength = 0;
         NodeKind kind = NodeKind::Folder;
-        bool exists = true;      // false for a link that leads nowhere
+        bool exists = true; // false for a link that leads nowhere
         bool isLink = false;
         bool hasEntries = false; // a folder whose listing held anything besides "." and ".."
         NodeIndex node = NoNode;
@@ -76,6 +89,18 @@ private:
     void appendEntries(std::size_t depth, NodeIndex parent);
     bool visitNote(const Level &level, const Entry &entry, NodeIndex folder);
     void markIcons(const Level &level);
+
+    void appendFolder(std::size_t depth, Entry &entry);
+
+    struct Part;
+    class SharedFolders;
+    bool scansOnTwoThreads(std::size_t depth);
+    void appendOnTwoThreads(std::size_t depth, NodeIndex parent);
+    void scanAhead(SharedFolders &shared, std::size_t depth) const;
+    void appendSharedFolder(SharedFolders &shared, std::size_t k, std::size_t depth, Entry &entry);
+    std::unique_ptr<Part> scanPart(const SharedFolders &shared, std::size_t k, std::size_t depth) const;
+    void appendPart(Part &part, std::size_t depth, Entry &entry);
+    bool takePart(Part &part, NodeIndex folder);
     bool hasFilledAttachmentFolder(const Level &level, const Entry &entry) const;
 
     LibraryTree &m_tree;
@@ -85,7 +110,13 @@ private:
     const FolderVisited &m_onFolder;
     const NoteVisitor *m_onNote = nullptr;
     bool m_stopped = false;
-    std::deque<Level> m_levels; // a deque keeps each level in place while deeper ones are added
+    bool m_secondThread = false;
+    SharedFolderParts m_parts = SharedFolderParts::WhenAhead;
+    bool m_metFolderLink = false;
+    bool m_partOnly = false;       // scanning a part: a folder link makes it useless
+    bool m_belowALink = false;     // the top-level folder being scanned is a link
+    std::size_t m_sharedDepth = 0; // the level whose folders two threads share
+    std::deque<Level> m_levels;    // a deque keeps each level in place while deeper ones are added
     struct FolderIdentity {
         dev_t device = 0;
         ino_t inode = 0;

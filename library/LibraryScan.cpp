@@ -16,9 +16,19 @@ void scanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, Incl
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder)
 {
     LibraryTree tree;
-    FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, onFolder);
-    scanner.scan(base::encodeFileName(dataRoot), NoNode);
+    rebuildLibraryTree(tree, dataRoot, onFolder);
     return tree;
+}
+
+void rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder, ScanThreads threads)
+{
+    tree.clear();
+    FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, onFolder);
+    if (threads == ScanThreads::Two)
+        scanner.useSecondThread();
+    else if (threads == ScanThreads::TwoAllInParts)
+        scanner.useSecondThread(FolderScanner::SharedFolderParts::Always);
+    scanner.scan(base::encodeFileName(dataRoot), NoNode);
 }
 
 std::future<LibraryTree> startLibraryScan(const QString &dataRoot, std::function<void()> onDone)

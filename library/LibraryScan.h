@@ -43,6 +43,14 @@ void scanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, Incl
 // The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see Attachments.h), with no
 // query per node beyond the folder listings. A missing or unreadable library gives an empty tree.
 LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFolder = {});
+// The same scan into tree, which is emptied first: the new nodes and names go into the storage the old ones
+// held, so a refresh of a big library does not hold two trees at once. With ScanThreads::Two a second thread
+// scans top-level folders ahead (onFolder is then called for the folders this thread lists, and while it
+// waits); the tree is the same either way. ScanThreads::TwoAllInParts, for tests: the same, but every folder
+// the threads share is first scanned on its own and then copied in (or scanned again), whatever the timing.
+enum class ScanThreads { One, Two, TwoAllInParts };
+void rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder = {},
+                        ScanThreads threads = ScanThreads::Two);
 
 // buildLibraryTree(dataRoot) on a thread of its own, started at once; onDone is called on that thread when the
 // tree is ready. The future's destructor waits for the scan, so a caller that drops it never outlives it.

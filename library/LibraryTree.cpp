@@ -32,6 +32,8 @@ NodeIndex LibraryTree::child(NodeIndex node, std::int32_t row) const
 
 QString LibraryTree::relativePath(NodeIndex node) const
 {
+    if (node < 0 || node >= size())
+        return {};
     qsizetype length = -1;
     for (NodeIndex up = node; up != NoNode; up = parent(up))
         length += m_nodes[up].nameLength + 1;
@@ -131,8 +133,8 @@ void LibraryTree::reserve(std::size_t nodes, std::size_t nameChars)
 
 std::size_t LibraryTree::overheadBytes() const
 {
-    const std::size_t indexes = m_children.capacity() + m_pending.capacity() + m_openGroups.capacity()
-                                + m_topLevel.capacity();
+    const std::size_t indexes =
+        m_children.capacity() + m_pending.capacity() + m_openGroups.capacity() + m_topLevel.capacity();
     std::size_t nameChars = 0;
     for (NodeIndex node = 0; node < size(); ++node)
         nameChars += m_nodes[node].nameLength;

@@ -47,7 +47,8 @@ public:
     std::int32_t topLevelCount() const { return static_cast<std::int32_t>(m_topLevel.size()); }
     NodeIndex topLevel(std::int32_t row) const { return m_topLevel[row]; }
 
-    // The node's names from the top level down, joined with "/": "Work/2020/plan.txt".
+    // The node's names from the top level down, joined with "/": "Work/2020/plan.txt". Empty for a number that
+    // is not a node (one kept from before the tree was refilled).
     QString relativePath(NodeIndex node) const;
 
     // Building, in pre-order: a node is added after its parent and after the whole subtree of its previous

@@ -15,9 +15,15 @@
 namespace bench {
 namespace {
 
-constexpr int FoldersPerFolder = 6; // 6 + 36 + 216 + 1,296 folders on four levels
-constexpr int Depth = 4;
-constexpr int NotesPerFolder = 64;  // about 99,500 notes in all
+constexpr int FoldersPerFolder = 6;
+
+// How deep the folders nest and how many notes each holds.
+struct Shape {
+    int depth;
+    int notesPerFolder;
+};
+constexpr Shape Usual{4, 64};        // 6 + 36 + 216 + 1,296 folders on four levels, about 99,500 notes in all
+constexpr Shape Huge{5, 107};        // 7,776 more folders on a fifth level, about 998,000 notes in all
 constexpr int AttachmentEvery = 220; // about 450 attachment folders, every other one empty
 constexpr int PageFilesEvery = 30;   // a "_files" folder in one folder of 30
 
@@ -26,7 +32,10 @@ constexpr std::array<const char *, 6> FolderWords{"项目", "Archive", "客户",
 
 class Writer {
 public:
-    explicit Writer(QString root) : m_root(std::move(root)) {}
+    Writer(QString root, Shape shape)
+        : m_root(std::move(root))
+        , m_shape(shape)
+    {}
 
     void writeLibrary()
     {
@@ -39,14 +48,14 @@ private:
     void writeFolder(const QString &folder, int depth)
     {
         QDir().mkpath(folder);
-        writeNotes(folder, NotesPerFolder);
+        writeNotes(folder, m_shape.notesPerFolder);
         if (++m_folders % PageFilesEvery == 0)
             writeNotes(folder + "Saved page_files/", 5);
-        if (depth > Depth)
+        if (depth > m_shape.depth)
             return;
         for (int i = 0; i < FoldersPerFolder; ++i) {
-            const QString name = QString::fromUtf8(FolderWords[m_random() % FolderWords.size()]) + u' '
-                                 + QString::number(i + 1);
+            const QString name =
+                QString::fromUtf8(FolderWords[m_random() % FolderWords.size()]) + u' ' + QString::number(i + 1);
             writeFolder(folder + name + u'/', depth + 1);
         }
     }
@@ -80,6 +89,7 @@ private:
     }
 
     QString m_root;
+    Shape m_shape;
     std::minstd_rand m_random{20240229}; // the engine's sequence is fixed by the standard
     int m_folders = 0;
     int m_notes = 0;
@@ -89,7 +99,18 @@ private:
 
 QString benchLibraryRoot()
 {
-    return generatedLibrary(QStringLiteral("library"), [](const QString &root) { Writer(root).writeLibrary(); });
+    return generatedLibrary(QStringLiteral("library"), [](const QString &root) { Writer(root, Usual).writeLibrary(); });
+}
+
+QString hugeLibraryRoot()
+{
+    return generatedLibrary(QStringLiteral("library-huge"),
+                            [](const QString &root) { Writer(root, Huge).writeLibrary(); });
+}
+
+bool hugeLibraryWanted()
+{
+    return qEnvironmentVariableIntValue("QUILLMERE_BENCH_HUGE_LIBRARY") != 0;
 }
 
 } // namespace bench

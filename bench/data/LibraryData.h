@@ -12,4 +12,10 @@ namespace bench {
 // and reused later; a half-written one (no completion marker) is written again.
 QString benchLibraryRoot();
 
+// The same kind of library ten times as big: about 1,000,000 notes in about 9,300 folders nested up to five
+// deep ("library-huge/Data/"). Writing it takes minutes and a few GB of inodes, so the benchmarks that use it
+// run only when hugeLibraryWanted(): QUILLMERE_BENCH_HUGE_LIBRARY=1.
+QString hugeLibraryRoot();
+bool hugeLibraryWanted();
+
 } // namespace bench

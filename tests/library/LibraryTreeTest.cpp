@@ -131,13 +131,12 @@ TEST_P(RefusedAppend, ChangesNothing)
     EXPECT_EQ(tree.append(NoNode, u"d.txt", NodeKind::Note), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, RefusedAppend,
-    testing::Values(RefusedRow{"ParentPastTheEnd", 5, 3}, RefusedRow{"NegativeParent", -7, 3},
-                    RefusedRow{"ParentWhoseSubtreeIsComplete", 2, 3},
-                    RefusedRow{"LeafThatIsNotLast", 1, 3},
-                    RefusedRow{"NameTooLong", NoNode, qsizetype(LibraryTree::MaxNameLength) + 1}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedAppend,
+                         testing::Values(RefusedRow{"ParentPastTheEnd", 5, 3}, RefusedRow{"NegativeParent", -7, 3},
+                                         RefusedRow{"ParentWhoseSubtreeIsComplete", 2, 3},
+                                         RefusedRow{"LeafThatIsNotLast", 1, 3},
+                                         RefusedRow{"NameTooLong", NoNode, qsizetype(LibraryTree::MaxNameLength) + 1}),
+                         testsupport::RowName());
 
 TEST(LibraryTree, ChildOutOfRangeIsNoNode)
 {
@@ -165,6 +164,9 @@ TEST(LibraryTree, ClearEmptiesForANewBuild)
     EXPECT_EQ(tree.topLevelCount(), 0);
     tree.append(NoNode, u"x.txt", NodeKind::Note);
     EXPECT_EQ(describe(tree), QStringList({"x.txt"}));
+    // A refresh refills the tree while a node number of the old one may still be held elsewhere.
+    EXPECT_EQ(tree.relativePath(3), QString());
+    EXPECT_EQ(tree.relativePath(NoNode), QString());
 }
 
 } // namespace

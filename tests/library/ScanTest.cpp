@@ -6,9 +6,12 @@
 
 #include "base/FileNames.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,10 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, SiblingOrder,
     testing::Values(
         // "_" (0x5F) sorts after the upper-case letters, "." before the digits.
-        OrderRow{"Punctuation",
-                 {"b.txt", "A/", "a_x/", "B2/", "_z/", "Z.txt"},
-                 {"A", "a_x", "b.txt", "B2", "Z.txt", "_z"}},
-        OrderRow{"CaseOnlyTiesByOwnUnits", {"ab.txt", "Ab.txt", "AB.txt", "aB.txt/", "ABC/"},
+        OrderRow{
+            "Punctuation", {"b.txt", "A/", "a_x/", "B2/", "_z/", "Z.txt"}, {"A", "a_x", "b.txt", "B2", "Z.txt", "_z"}},
+        OrderRow{"CaseOnlyTiesByOwnUnits",
+                 {"ab.txt", "Ab.txt", "AB.txt", "aB.txt/", "ABC/"},
                  {"AB.txt", "Ab.txt", "aB.txt", "ab.txt", "ABC"}},
         OrderRow{"DigitsAreNotNumbers", {"9.txt", "10.txt", "1.txt"}, {"1.txt", "10.txt", "9.txt"}},
         OrderRow{"LongCommonBeginnings",
@@ -326,8 +329,8 @@ TEST(ScanFolder, MissingOrEmptyLibraryGivesAnEmptyTree)
     lib.file("plain file");
     lib.folder("Empty");
     lib.folder("Hidden/.only");
-    for (const QString &folder : {lib.path("Missing"), lib.path("plain file"), lib.path("Empty"), lib.path("Hidden"),
-                                  QString()}) {
+    for (const QString &folder :
+         {lib.path("Missing"), lib.path("plain file"), lib.path("Empty"), lib.path("Hidden"), QString()}) {
         int visits = 0;
         LibraryTree tree;
         scanFolder(tree, folder, NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
@@ -335,6 +338,121 @@ TEST(ScanFolder, MissingOrEmptyLibraryGivesAnEmptyTree)
         EXPECT_EQ(visits, folder.contains(u"Empty") || folder.contains(u"Hidden") ? 1 : 0) << folder.toStdString();
     }
 }
+
+// The refresh builds the new tree in the old one's storage: nothing of the old tree may show through, whether the
+// library grew, shrank or emptied.
+TEST(RebuildLibraryTree, GivesWhatAFreshTreeGivesWhateverTheTreeHeldBefore)
+{
+    LibraryFixture lib;
+    lib.file("Work/Deep/Deeper/plan.txt");
+    lib.file("Work/notes.txt");
+    lib.file("Work/notes_Attachments/scan.png");
+    lib.file("a.txt");
+    LibraryTree tree = buildLibraryTree(lib.root());
+    ASSERT_EQ(tree.size(), 7);
+
+    QFile::remove(lib.path("Work/notes_Attachments/scan.png"));
+    QDir(lib.path("Work/Deep")).removeRecursively();
+    lib.file("B/b.txt");
+    rebuildLibraryTree(tree, lib.root());
+    EXPECT_EQ(describeIcons(tree), describeIcons(buildLibraryTree(lib.root())));
+    const NodeIndex work = tree.topLevel(2);
+    ASSERT_EQ(tree.childCount(work), 2);
+    EXPECT_EQ(tree.name(tree.child(work, 1)), u"notes_Attachments");
+
+    QDir(lib.root()).removeRecursively();
+    rebuildLibraryTree(tree, lib.root());
+    EXPECT_TRUE(tree.isEmpty());
+    EXPECT_EQ(tree.topLevelCount(), 0);
+}
+
+// The whole-library scan shares the folders of one level between two threads. Whichever thread scans a folder,
+// and whether its part is copied in or scanned again, the tree is the one a single thread builds.
+struct SharedScanCase {
+    const char *name;
+    std::function<void(const LibraryFixture &lib, const LibraryFixture &outside)> make;
+};
+
+class SharedScan : public ::testing::TestWithParam<SharedScanCase> {};
+
+TEST_P(SharedScan, GivesTheTreeOneThreadGives)
+{
+    LibraryFixture lib;
+    LibraryFixture outside;
+    GetParam().make(lib, outside);
+    LibraryTree one;
+    rebuildLibraryTree(one, lib.root(), {}, ScanThreads::One);
+    ASSERT_GT(one.size(), 0);
+    for (const ScanThreads threads : {ScanThreads::Two, ScanThreads::TwoAllInParts}) {
+        LibraryTree tree;
+        rebuildLibraryTree(tree, lib.root(), {}, threads);
+        EXPECT_EQ(describeIcons(tree), describeIcons(one)) << (threads == ScanThreads::Two ? "two" : "all in parts");
+    }
+}
+
+// Folders F0 ... F(count - 1) under under, each with a note, its attachment folder beside it (every other
+// one empty) and a sub-folder.
+void makeFolders(const LibraryFixture &lib, const QString &under, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString folder = under + QStringLiteral("F%1").arg(i, 2, 10, QChar(u'0'));
+        lib.file(folder + "/note.txt");
+        lib.file(folder + "/Sub/deep.txt");
+        lib.folder(folder + "_Attachments");
+        if (i % 2 == 0)
+            lib.file(folder + "_Attachments/a.png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedScan,
+    ::testing::Values(SharedScanCase{"many_top_level_folders",
+                                     [](const auto &lib, const auto &) { makeFolders(lib, "", 40); }},
+                      SharedScanCase{"few_top_level_folders_each_with_many",
+                                     [](const auto &lib, const auto &) {
+                                         makeFolders(lib, "A/", 6);
+                                         makeFolders(lib, "B/", 6);
+                                         lib.file("top.txt");
+                                     }},
+                      SharedScanCase{"outside_folder_linked_from_two_shared_folders",
+                                     [](const auto &lib, const auto &outside) {
+                                         outside.file("x.txt");
+                                         outside.file("Sub/y.txt");
+                                         makeFolders(lib, "A/", 3);
+                                         lib.link("A/F01/Out", outside.root());
+                                         lib.link("A/F02/Out", outside.root());
+                                     }},
+                      SharedScanCase{"link_to_a_later_shared_folder_and_back_to_an_ancestor",
+                                     [](const auto &lib, const auto &) {
+                                         makeFolders(lib, "A/", 3);
+                                         lib.link("A/F00/Later", "../F02/Sub");
+                                         lib.link("A/F01/Up", "..");
+                                     }},
+                      SharedScanCase{"shared_folder_linked_from_outside_it",
+                                     [](const auto &lib, const auto &outside) {
+                                         outside.file("x.txt");
+                                         makeFolders(lib, "", 34);
+                                         lib.link("Link", outside.root());
+                                         lib.link("F33/Again", outside.root());
+                                     }},
+                      SharedScanCase{"top_level_link_to_folders_linked_to_each_other",
+                                     [](const auto &lib, const auto &outside) {
+                                         makeFolders(outside, "", 4);
+                                         outside.link("F00/Next", "../F01");
+                                         outside.link("F03/First", "../F00");
+                                         lib.link("Out", outside.root());
+                                         makeFolders(lib, "A/", 3);
+                                         lib.link("A/F02/Again", outside.path("F01"));
+                                     }},
+                      SharedScanCase{"chain_deeper_than_the_depth_limit",
+                                     [](const auto &lib, const auto &) {
+                                         makeFolders(lib, "A/", 2);
+                                         QString chain = "A/F01";
+                                         for (int i = 0; i < MaxFolderDepth + 2; ++i)
+                                             chain += "/d";
+                                         lib.file(chain + "/lost.txt");
+                                     }}),
+    [](const ::testing::TestParamInfo<SharedScanCase> &row) { return std::string(row.param.name); });
 
 TEST(ScanFolder, VisitsEachListedFolderBeforeItsEntries)
 {
@@ -362,7 +480,6 @@ TEST(ScanFolder, AddsUnderTheGivenParent)
     scanFolder(tree, lib.root().chopped(1), top, IncludeNotes::Yes); // without the trailing "/"
     EXPECT_EQ(describe(tree), QStringList({"Top/", "Top/c.txt", "Top/Sub/", "Top/Sub/b.txt"}));
 }
-
 
 // The first two levels, as the window shows the closed tree before the whole scan: each must read exactly
 // as the whole tree's same rows, icons and expand marks included.
@@ -406,25 +523,24 @@ TEST_P(TreeTop, ReadsAsTheWholeTreeOnItsTwoLevels)
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, TreeTop,
-    ::testing::Values(
-        TopCase{"Empty", {}, {}},
-        TopCase{"ThreeLevelsDeep",
-                {"a.txt", "Work/", "Work/plan.txt", "Work/2024/", "Work/2024/Q1/", "Work/2024/Q1/deep.txt",
-                 "Home/", "Home/list.txt"},
-                {}},
-        TopCase{"AttachmentFoldersOnEveryLevel",
-                {"a.txt", "a_Attachments/scan.png", "Work/plan.txt", "Work/plan_Attachments/scan.png",
-                 "Work/todo.txt", "Work/todo_Attachments/", "Work/Sub/n.txt", "Work/Sub/n_Attachments/x.png",
-                 "Work/Sub_Attachments/.hidden"},
-                {}},
-        TopCase{"FoldersWithNothingShown",
-                {"Work/picture.png", "Work/.hidden.txt", "Work/Old_bak/n.txt", "Work/Saved_files/n.txt",
-                 "Home/Empty/", "Home/Sub/Sub/", "Home/Sub/Sub/x.txt"},
-                {}},
-        TopCase{"Links",
-                {"Other/o.txt", "Other/Deep/d.txt", "Work/a.txt"},
-                {"Work/ToOther -> ../Other", "Work/ToDeep -> ../Other/Deep", "Work/Up -> ..", "Loop -> .",
-                 "Work/gone.txt -> missing.txt"}}),
+    ::testing::Values(TopCase{"Empty", {}, {}},
+                      TopCase{"ThreeLevelsDeep",
+                              {"a.txt", "Work/", "Work/plan.txt", "Work/2024/", "Work/2024/Q1/",
+                               "Work/2024/Q1/deep.txt", "Home/", "Home/list.txt"},
+                              {}},
+                      TopCase{"AttachmentFoldersOnEveryLevel",
+                              {"a.txt", "a_Attachments/scan.png", "Work/plan.txt", "Work/plan_Attachments/scan.png",
+                               "Work/todo.txt", "Work/todo_Attachments/", "Work/Sub/n.txt",
+                               "Work/Sub/n_Attachments/x.png", "Work/Sub_Attachments/.hidden"},
+                              {}},
+                      TopCase{"FoldersWithNothingShown",
+                              {"Work/picture.png", "Work/.hidden.txt", "Work/Old_bak/n.txt", "Work/Saved_files/n.txt",
+                               "Home/Empty/", "Home/Sub/Sub/", "Home/Sub/Sub/x.txt"},
+                              {}},
+                      TopCase{"Links",
+                              {"Other/o.txt", "Other/Deep/d.txt", "Work/a.txt"},
+                              {"Work/ToOther -> ../Other", "Work/ToDeep -> ../Other/Deep", "Work/Up -> ..", "Loop -> .",
+                               "Work/gone.txt -> missing.txt"}}),
     testsupport::RowName());
 
 } // namespace

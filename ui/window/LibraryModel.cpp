@@ -4,6 +4,8 @@
 
 #include "base/FileNames.h"
 
+#include <QScopeGuard>
+
 namespace ui {
 
 using library::NodeIndex;
@@ -24,6 +26,19 @@ void LibraryModel::setTree(library::LibraryTree tree)
     endResetModel();
 }
 
+// One reset around the whole scan. Views may paint while onFolder runs, with the indexes they kept from the old
+// tree: until the reset ends every index stands for no node and the model has no rows.
+void LibraryModel::relist(const QString &dataRoot, const library::FolderVisited &onFolder)
+{
+    beginResetModel();
+    m_relisting = true;
+    const auto shown = qScopeGuard([this] {
+        m_relisting = false;
+        endResetModel();
+    });
+    library::rebuildLibraryTree(m_tree, dataRoot, onFolder);
+}
+
 QModelIndex LibraryModel::makeIndex(int row, NodeIndex node) const
 {
     static_assert(sizeof(quintptr) >= 8, "the internal id holds a node and an edit number");
@@ -32,18 +47,20 @@ QModelIndex LibraryModel::makeIndex(int row, NodeIndex node) const
 
 QModelIndex LibraryModel::indexOf(NodeIndex node) const
 {
-    if (node == NoNode || node >= m_tree.size())
+    if (node == NoNode || node >= m_tree.size() || m_relisting)
         return {};
     return makeIndex(m_tree.row(node), node);
 }
 
 NodeIndex LibraryModel::nodeAt(const QModelIndex &index) const
 {
-    return index.isValid() ? NodeIndex(quint32(index.internalId() & NodeMask)) : NoNode;
+    return index.isValid() && !m_relisting ? NodeIndex(quint32(index.internalId() & NodeMask)) : NoNode;
 }
 
 void LibraryModel::followFolder(NodeIndex folder, const QString &path)
 {
+    if (m_relisting)
+        return; // the listing under way reads every folder afresh
     library::followFolder(m_tree, folder, path, *this);
 }
 
@@ -127,7 +144,7 @@ QModelIndex LibraryModel::parent(const QModelIndex &child) const
 
 int LibraryModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.column() > 0)
+    if (parent.column() > 0 || m_relisting)
         return 0;
     const NodeIndex node = nodeAt(parent);
     return node == NoNode ? m_tree.topLevelCount() : m_tree.childCount(node);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/FolderFollow.h"
+#include "library/LibraryScan.h"
 #include "library/LibraryTree.h"
 
 #include <QAbstractItemModel>
@@ -23,6 +24,10 @@ public:
 
     const library::LibraryTree &tree() const { return m_tree; }
     void setTree(library::LibraryTree tree);
+    // The refresh: the whole library at dataRoot listed afresh, in one model reset. The new tree is built in
+    // the old one's storage, so a big library is never held twice; until it is complete the model has no rows
+    // and follows no folder, so whatever onFolder lets run meanwhile sees a consistent (empty) model.
+    void relist(const QString &dataRoot, const library::FolderVisited &onFolder = {});
     // Brings the rows of folder (NoNode: the top level) in line with the folder at path on disk, in row
     // insertions, removals and icon changes, keeping every other row and what the views keep about it.
     void followFolder(library::NodeIndex folder, const QString &path);
@@ -58,6 +63,7 @@ private:
     void iconChanged(library::NodeIndex node) override;
 
     library::LibraryTree m_tree;
+    bool m_relisting = false; // m_tree is being filled: no rows, no node behind any index
     quint32 m_edits = 0;
     library::NodeIndex m_editParent = library::NoNode;
     std::int32_t m_editRow = 0;

@@ -499,7 +499,7 @@ void TForm1::rebuildTree()
     // A scan lets the window repaint, never handle input; the refresh refuses to start while this is set.
     m_rebuilding = true;
     const auto rebuilt = qScopeGuard([this] { m_rebuilding = false; });
-    m_model->setTree(library::buildLibraryTree(m_dataRoot, paintingThrough()));
+    m_model->relist(m_dataRoot, paintingThrough());
     m_treeTopOnly = false;
     watchTree();
 }
