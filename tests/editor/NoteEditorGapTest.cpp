@@ -29,7 +29,7 @@ using Sci = QsciScintillaBase;
 QByteArray pascalNote(int lines)
 {
     QByteArray text;
-    text.reserve(lines * 48);
+    text.reserve(qsizetype(lines) * 48);
     for (int line = 0; line < lines; ++line) {
         if (line % 7 == 0)
             text += "{ 注释开始\r\n";
@@ -125,7 +125,7 @@ protected:
         send(Sci::SCI_GETSTYLEDTEXT, 0, reinterpret_cast<long>(&range));
         QByteArray styles;
         for (long at = 0; at < styled; ++at)
-            styles.append(cells.at(static_cast<qsizetype>(2 * at + 1)));
+            styles.append(cells.at(static_cast<qsizetype>(at) * 2 + 1));
         return styles;
     }
 };
@@ -147,7 +147,7 @@ class GapFollowsCaret : public NoteEditorGapTest, public ::testing::WithParamInt
 TEST_P(GapFollowsCaret, WhileIdleAndLeavesNoTrace)
 {
     openNote(GetParam().lines);
-    const long edited = lineStart(static_cast<long>(length() * GetParam().lastEditAt));
+    const long edited = lineStart(static_cast<long>(static_cast<double>(length()) * GetParam().lastEditAt));
     typeAt(edited);
     editor.undo(); // a step to redo as well as one to undo
     session.autosave();
@@ -161,7 +161,7 @@ TEST_P(GapFollowsCaret, WhileIdleAndLeavesNoTrace)
     QSignalSpy textChanged(&editor, &QsciScintilla::textChanged);
     QSignalSpy changes(&editor, &ui::NoteEditor::textChangesFrom);
 
-    const long target = std::min(length(), lineStart(static_cast<long>(length() * GetParam().caretTo)) + 3);
+    const long target = std::min(length(), lineStart(static_cast<long>(static_cast<double>(length()) * GetParam().caretTo)) + 3);
     putCaret(target);
     ASSERT_TRUE(gapReachesCaret()) << "gap " << gap() << ", caret " << target;
     idleTurns();

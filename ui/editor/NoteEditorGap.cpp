@@ -78,7 +78,7 @@ void NoteEditor::moveGapTowardsCaret()
 
 void NoteEditor::moveGapTo(long position)
 {
-    static const char Placeholder[] = "x";
+    static constexpr char Placeholder[] = "x";
     const QSignalBlocker unheard(this);
     const long styledTo = SendScintilla(SCI_GETENDSTYLED);
     const bool collecting = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
