@@ -54,8 +54,9 @@ QString meetingPath(const QString &privateFolder, const library::FolderIdentity 
 QString thisDisplay()
 {
     const QString platform = QGuiApplication::platformName();
-    const QString display = platform == u"wayland" ? qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"))
-                                                   : withoutScreen(qEnvironmentVariable("DISPLAY"));
+    const QString display = platform == u"wayland"
+                                ? qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"))
+                                : withoutScreen(qEnvironmentVariable("DISPLAY"));
     return platform + u' ' + display;
 }
 
@@ -71,7 +72,8 @@ std::vector<base::UniqueFd> listenForLaterStarts(const QString &privateFolder,
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
         if (std::size_t(name.size()) >= sizeof address.sun_path) {
-            std::fprintf(stderr, "Quillmere: %s: %s\n", name.constData(), qPrintable(base::systemErrorText(ENAMETOOLONG)));
+            std::fprintf(stderr, "Quillmere: %s: %s\n", name.constData(),
+                         qPrintable(base::systemErrorText(ENAMETOOLONG)));
             continue;
         }
         std::memcpy(address.sun_path, name.constData(), name.size() + 1);
@@ -79,8 +81,8 @@ std::vector<base::UniqueFd> listenForLaterStarts(const QString &privateFolder,
         // We hold the library, so a socket already there was left by a copy that ended without removing it.
         // Mostly there is none; one that cannot be removed fails the bind below, which says why.
         (void)::unlink(name.constData());
-        if (!socket.valid() || ::bind(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(socket.get(), SOMAXCONN) != 0) {
+        if (!socket.valid() || ::bind(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::listen(socket.get(), SOMAXCONN) != 0) {
             std::fprintf(stderr, "Quillmere: %s: %s\n", name.constData(), qPrintable(base::systemErrorText(errno)));
             continue;
         }

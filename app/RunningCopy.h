@@ -4,8 +4,8 @@
 
 #include <QLocalServer>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <vector>

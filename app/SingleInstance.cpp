@@ -78,7 +78,8 @@ SingleInstance::Outcome SingleInstance::acquireIn(const QString &folder, Folder 
 
     const QString lockPath = folder + QLatin1Char('/') + QLatin1String(LockFileName);
     // O_CLOEXEC: programs we hand notes to must not inherit the lock and outlive us holding it.
-    base::UniqueFd lock(::openat(dir.get(), LockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    base::UniqueFd lock(
+        ::openat(dir.get(), LockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (lock.get() < 0)
         return unusable(lockPath, base::systemErrorText(errno));
     if (const QString problem = ownershipProblem(lock.get(), S_IFREG); !problem.isEmpty())

@@ -96,7 +96,8 @@ void BM_WatchWholeTree(benchmark::State &state)
     std::size_t bytes = 0;
     std::size_t unwatched = 0;
     for (auto _ : state) {
-        ui::TreeWatcher watcher(window.model, [&window] { return window.root; }, &owner);
+        ui::TreeWatcher watcher(
+            window.model, [&window] { return window.root; }, &owner);
         bytes = watcher.memoryBytes();
         unwatched = watcher.unwatchedCount();
     }
@@ -122,7 +123,8 @@ void BM_WatchTreeTop(benchmark::State &state)
     model.setTree(library::buildLibraryTreeTop(root));
     QObject owner;
     for (auto _ : state) {
-        ui::TreeWatcher watcher(model, [&root] { return root; }, &owner);
+        ui::TreeWatcher watcher(
+            model, [&root] { return root; }, &owner);
         benchmark::DoNotOptimize(watcher.unwatchedCount());
     }
 }

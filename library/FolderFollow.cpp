@@ -55,8 +55,8 @@ void appendTree(LibraryTree &into, NodeIndex under, const LibraryTree &from)
     std::vector<NodeIndex> placed(std::size_t(from.size()), NoNode);
     for (NodeIndex node = 0; node < from.size(); ++node) {
         const NodeIndex up = from.parent(node);
-        placed[std::size_t(node)] = into.append(up == NoNode ? under : placed[std::size_t(up)], from.name(node),
-                                                from.kind(node));
+        placed[std::size_t(node)] =
+            into.append(up == NoNode ? under : placed[std::size_t(up)], from.name(node), from.kind(node));
         if (placed[std::size_t(node)] != NoNode)
             into.setIcon(placed[std::size_t(node)], from.icon(node));
     }

@@ -38,7 +38,8 @@ LibraryLock::Outcome LibraryLock::acquire(const QString &dataRoot)
 
     if (!library.valid()) {
         if (!holder.valid()) {
-            m_problem = QStringLiteral("%1: %2").arg(base::shownFileName(holderPath), base::systemErrorText(holderError));
+            m_problem =
+                QStringLiteral("%1: %2").arg(base::shownFileName(holderPath), base::systemErrorText(holderError));
             return Outcome::Unusable;
         }
         return lock(holder, LOCK_EX, holderPath);

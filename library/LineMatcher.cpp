@@ -41,7 +41,9 @@ LiteralQuery::LiteralQuery(QStringView text)
     }
 }
 
-LineMatcher::LineMatcher(const LiteralQuery &query) : m_query(query) {}
+LineMatcher::LineMatcher(const LiteralQuery &query)
+    : m_query(query)
+{}
 
 void LineMatcher::startNote(std::int64_t keepLimit)
 {
@@ -177,8 +179,8 @@ void LineMatcher::compact()
     countLinesUpTo(end());
     std::int64_t keepFrom = std::max(m_lineStart, m_searchFrom - static_cast<std::int64_t>(ContextBefore));
     if (m_pending.active)
-        keepFrom = std::min(keepFrom, std::max(m_pending.lineStart,
-                                               m_pending.matchAt - static_cast<std::int64_t>(ContextBefore)));
+        keepFrom = std::min(
+            keepFrom, std::max(m_pending.lineStart, m_pending.matchAt - static_cast<std::int64_t>(ContextBefore)));
     // The search goes on from m_searchFrom, which may lie before the start of the last line when the last
     // piece ended inside a possible match: keep that too.
     keepFrom = std::min({keepFrom, m_searchFrom, end()});

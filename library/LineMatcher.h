@@ -32,11 +32,11 @@ private:
 
 // One line of a note that holds the query: the first match on the line.
 struct LineMatch {
-    std::int64_t line = 0;   // from 1
-    std::int64_t column = 0; // bytes from the start of the line to the match, in the editor's UTF-8 text
-    int length = 0;          // the match's bytes
-    QString excerpt;         // the line, cut around the match when long ("…" where cut)
-    qsizetype excerptMatch = 0;       // the match within excerpt, in UTF-16 units
+    std::int64_t line = 0;      // from 1
+    std::int64_t column = 0;    // bytes from the start of the line to the match, in the editor's UTF-8 text
+    int length = 0;             // the match's bytes
+    QString excerpt;            // the line, cut around the match when long ("…" where cut)
+    qsizetype excerptMatch = 0; // the match within excerpt, in UTF-16 units
     qsizetype excerptMatchLength = 0;
 };
 
@@ -80,8 +80,8 @@ private:
     std::string m_text;   // the note's text from m_base on
     std::string m_folded; // the same with A-Z lowered, when the query needs it
     std::int64_t m_base = 0;
-    std::int64_t m_line = 1;        // the line number at m_countedTo
-    std::int64_t m_lineStart = 0;   // where that line starts
+    std::int64_t m_line = 1;      // the line number at m_countedTo
+    std::int64_t m_lineStart = 0; // where that line starts
     std::int64_t m_countedTo = 0;
     std::int64_t m_searchFrom = 0;
     bool m_skipLine = false; // the current line has its match: go on after its end

@@ -17,10 +17,7 @@ struct SortPrefix {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
     friend bool operator==(const SortPrefix &, const SortPrefix &) = default;
-    bool operator<(const SortPrefix &other) const
-    {
-        return high != other.high ? high < other.high : low < other.low;
-    }
+    bool operator<(const SortPrefix &other) const { return high != other.high ? high < other.high : low < other.low; }
 };
 
 // Writes the upper-cased units of name to key, which has room for name.size() units, and returns its prefix.

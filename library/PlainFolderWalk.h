@@ -20,7 +20,7 @@ public:
 private:
     static std::string canonicalPath(int folder);
 
-    std::string m_root; // canonical, no trailing "/" (so empty for "/")
+    std::string m_root;   // canonical, no trailing "/" (so empty for "/")
     bool m_known = false; // false when the root's path could not be told: then every link is followed
 };
 

@@ -18,7 +18,9 @@ constexpr std::size_t Utf8RoomPerChunk = 2 * ReadChunkSize;
 
 class Gb18030ToUtf8 {
 public:
-    Gb18030ToUtf8() : m_converter(::iconv_open("UTF-8", "GB18030")) {}
+    Gb18030ToUtf8()
+        : m_converter(::iconv_open("UTF-8", "GB18030"))
+    {}
     ~Gb18030ToUtf8()
     {
         if (valid())
@@ -42,8 +44,8 @@ public:
         std::size_t inLeft = size;
         std::size_t outLeft = Utf8RoomPerChunk;
         // iconv stops with EINVAL at a sequence cut off by the end of in, with EILSEQ at an invalid one.
-        const bool ok = ::iconv(m_converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1)
-                        || errno == EINVAL;
+        const bool ok =
+            ::iconv(m_converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) || errno == EINVAL;
         return {ok, static_cast<std::size_t>(inAt - in), static_cast<std::size_t>(outAt - out)};
     }
 

@@ -4,8 +4,8 @@
 namespace notes {
 namespace {
 
-GuardedWrite write(const QString &path, const char *text, std::size_t size, LineBreak form,
-                   AtomicReplace::Mode mode, const FileIdentity *expected)
+GuardedWrite write(const QString &path, const char *text, std::size_t size, LineBreak form, AtomicReplace::Mode mode,
+                   const FileIdentity *expected)
 {
     StagedNote note(path, form, mode);
     note.append(text, size);

@@ -120,8 +120,7 @@ int claim(int folder, const QByteArray &name, mode_t mode, base::UniqueFd &claim
 QByteArray TemporaryFile::name(const QByteArray &noteName, int slot)
 {
     char text[32];
-    std::snprintf(text, sizeof text, ".qm-%016llx-%d.tmp", static_cast<unsigned long long>(stableHash(noteName)),
-                  slot);
+    std::snprintf(text, sizeof text, ".qm-%016llx-%d.tmp", static_cast<unsigned long long>(stableHash(noteName)), slot);
     return text;
 }
 
@@ -153,8 +152,8 @@ bool TemporaryFile::isThisFile(const struct stat &status) const
 bool TemporaryFile::holdsOurs() const
 {
     struct stat status {};
-    return !m_name.isEmpty() && ::fstatat(m_folder, m_name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           isThisFile(status);
+    return !m_name.isEmpty() && ::fstatat(m_folder, m_name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+           && isThisFile(status);
 }
 
 bool TemporaryFile::standsAt(const QByteArray &noteName) const

@@ -137,8 +137,7 @@ DecodeStep decodePortable(const char *input, std::size_t size, char *out, LineBr
 
 NoteDecoder::NoteDecoder(Engine engine)
     : m_decode(engine == Engine::Fastest && hasAvx2() ? decodeVector : decodePortable)
-{
-}
+{}
 
 DecodeStep NoteDecoder::decode(const char *in, std::size_t size, char *out)
 {

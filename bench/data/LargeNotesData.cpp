@@ -1,7 +1,7 @@
 #include "bench/data/LargeNotesData.h"
 
-#include "bench/data/BenchData.h"
 #include "bench/data/Baselines.h"
+#include "bench/data/BenchData.h"
 #include "bench/data/LibraryData.h"
 
 #include <QDir>

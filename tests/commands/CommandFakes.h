@@ -25,7 +25,10 @@ using testsupport::PrintTo;
 // and logs the node it would select, so a row shows which node the user ends up on.
 class FakeView : public ui::LibraryView {
 public:
-    FakeView(QStringList &log, const QString &dataRoot) : m_log(log), m_dataRoot(dataRoot) {}
+    FakeView(QStringList &log, const QString &dataRoot)
+        : m_log(log)
+        , m_dataRoot(dataRoot)
+    {}
     void refresh() override;
     void setSearchText(const QString &text) override;
     void search() override;
@@ -58,7 +61,7 @@ using Command = void (*)(const ui::CommandContext &);
 struct CommandCase {
     const char *name;
     Command command;
-    QString current;   // relative to the library; empty: nothing clicked since the last refresh
+    QString current;    // relative to the library; empty: nothing clicked since the last refresh
     QStringList before; // see LibraryFixture
     std::vector<Answer> answers;
     std::vector<bool> confirmations;

@@ -17,7 +17,7 @@ struct NamedCommand {
 };
 
 const NamedCommand askingCommands[] = {
-    {"N13", ui::newTopLevelFolder, "Work"}, {"N10", ui::newSubfolder, "Work"}, {"XT1", ui::newNote, "Work"},
+    {"N13", ui::newTopLevelFolder, "Work"}, {"N10", ui::newSubfolder, "Work"},       {"XT1", ui::newNote, "Work"},
     {"N1", ui::renameFolder, "Work"},       {"N2", ui::renameNote, "Work/plan.txt"},
 };
 
@@ -27,8 +27,13 @@ struct InvalidName {
 };
 
 const InvalidName invalidNames[] = {
-    {"slash", "a/b"}, {"backslash", "a\\b"}, {"dot", "."}, {"dotdot", ".."}, {"dotdot_slash", "../Escape"},
-    {"slash_alone", "/"}, {"nul", QStringLiteral("a\0b")},
+    {"slash", "a/b"},
+    {"backslash", "a\\b"},
+    {"dot", "."},
+    {"dotdot", ".."},
+    {"dotdot_slash", "../Escape"},
+    {"slash_alone", "/"},
+    {"nul", QStringLiteral("a\0b")},
 };
 
 class InvalidNames : public testing::TestWithParam<std::tuple<NamedCommand, InvalidName>> {};
@@ -53,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, InvalidNames,
                          });
 
 const NamedCommand itemCommands[] = {
-    {"N10", ui::newSubfolder, ""},  {"XT1", ui::newNote, ""},          {"N1", ui::renameFolder, ""},
-    {"N2", ui::renameNote, ""},     {"N5", ui::deleteNote, ""},        {"N6", ui::deleteFolder, ""},
-    {"N18", ui::openFolder, ""},    {"N4", ui::locateNote, ""},        {"N3", ui::openInTextEditor, ""},
+    {"N10", ui::newSubfolder, ""}, {"XT1", ui::newNote, ""},   {"N1", ui::renameFolder, ""},
+    {"N2", ui::renameNote, ""},    {"N5", ui::deleteNote, ""}, {"N6", ui::deleteFolder, ""},
+    {"N18", ui::openFolder, ""},   {"N4", ui::locateNote, ""}, {"N3", ui::openInTextEditor, ""},
 };
 
 class NothingClicked : public testing::TestWithParam<NamedCommand> {};
@@ -71,7 +76,6 @@ TEST_P(NothingClicked, ReturnsAtOnce)
     EXPECT_EQ(h.library.snapshot(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, NothingClicked, testing::ValuesIn(itemCommands),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Commands, NothingClicked, testing::ValuesIn(itemCommands), testsupport::RowName());
 
 } // namespace

@@ -75,10 +75,10 @@ public:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write("<busconfig><type>session</type><listen>unix:tmpdir=" + QFile::encodeName(m_dir.path()) +
-                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                   "<allow own=\"*\"/></policy></busconfig>");
+        file.write("<busconfig><type>session</type><listen>unix:tmpdir=" + QFile::encodeName(m_dir.path())
+                   + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                     "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                     "<allow own=\"*\"/></policy></busconfig>");
         file.close();
         m_daemon.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--print-address"});
         if (m_daemon.waitForReadyRead(10000))
@@ -167,7 +167,6 @@ TEST(DesktopShellLocate, OpensTheFolderAtOnceWithoutABus)
     EXPECT_EQ(failures.reports, 1);
 }
 
-
 // A desktop without xdg-open (package xdg-utils) and without a browser: every hand-off of the real shell
 // reports that nothing could be started, whichever way it launches.
 struct LaunchCase {
@@ -175,7 +174,10 @@ struct LaunchCase {
     std::function<void(ui::DesktopShell &, const ui::HandOffFailed &)> handOff;
 };
 
-void PrintTo(const LaunchCase &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const LaunchCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class NothingToStart : public testing::TestWithParam<LaunchCase> {
 protected:
@@ -212,7 +214,8 @@ TEST_P(NothingToStart, ReportsTheFailureOnce)
 }
 
 const LaunchCase launchCases[] = {
-    {"folder", [](ui::DesktopShell &shell, const ui::HandOffFailed &failed) { shell.openFolder(QDir::tempPath(), failed); }},
+    {"folder",
+     [](ui::DesktopShell &shell, const ui::HandOffFailed &failed) { shell.openFolder(QDir::tempPath(), failed); }},
     {"text_editor",
      [](ui::DesktopShell &shell, const ui::HandOffFailed &failed) { shell.openInTextEditor(OddFile, failed); }},
     {"text_editor_name_not_utf8",

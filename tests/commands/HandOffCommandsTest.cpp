@@ -39,8 +39,7 @@ const HandOffCase handOffCases[] = {
     {"text editor of odd name", ui::openInTextEditor, oddNote, {"openInTextEditor {root}" + oddNote}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, HandOffCommands, testing::ValuesIn(handOffCases),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, HandOffCommands, testing::ValuesIn(handOffCases), testsupport::RowName());
 
 struct UpdateCase {
     const char *name;
@@ -73,17 +72,26 @@ const QString notUtf8 = QStringLiteral("Work/bad") + QChar(0xDCFF) + QStringLite
 const QString notUtf8Shown = QStringLiteral("Work/bad\uFFFD.txt");
 
 const HandOffCase noProgramCases[] = {
-    {"open_folder", ui::openFolder, "Work",
-     {"openFolder {root}Work", "message 无法打开{root}Work:没有找到可用的程序"}},
-    {"locate_note", ui::locateNote, "Work/plan.txt",
+    {"open_folder", ui::openFolder, "Work", {"openFolder {root}Work", "message 无法打开{root}Work:没有找到可用的程序"}},
+    {"locate_note",
+     ui::locateNote,
+     "Work/plan.txt",
      {"showInFileManager {root}Work/plan.txt", "message 无法打开{root}Work/plan.txt:没有找到可用的程序"}},
-    {"text_editor", ui::openInTextEditor, "Work/plan.txt",
+    {"text_editor",
+     ui::openInTextEditor,
+     "Work/plan.txt",
      {"openInTextEditor {root}Work/plan.txt", "message 无法打开{root}Work/plan.txt:没有找到可用的程序"}},
-    {"text_editor_name_not_utf8", ui::openInTextEditor, notUtf8,
+    {"text_editor_name_not_utf8",
+     ui::openInTextEditor,
+     notUtf8,
      {"openInTextEditor {root}" + notUtf8, "message 无法打开{root}" + notUtf8Shown + ":没有找到可用的程序"}},
-    {"name_holding_a_placeholder", ui::openFolder, "100%1 done",
+    {"name_holding_a_placeholder",
+     ui::openFolder,
+     "100%1 done",
      {"openFolder {root}100%1 done", "message 无法打开{root}100%1 done:没有找到可用的程序"}},
-    {"update_page", openTheUpdatePage, "",
+    {"update_page",
+     openTheUpdatePage,
+     "",
      {"message " + ui::MakerContact.toString(), "openUrl http://www.quillmere.app/?v=quillmereApp1.02",
       "message 无法打开http://www.quillmere.app/?v=quillmereApp1.02:没有找到可用的程序"}},
 };

@@ -75,8 +75,7 @@ TEST_P(NameLengths, EveryCommandWorksUpToTheLimit)
     const QString renamedStem = nameOfBytes(stemBytes, row.script, u'm');
     const QString note = renamedStem + QStringLiteral(".txt");
 
-    h.dialogs.script({ok(folder), ok(renamedFolder), ok(stem), ok(renamedStem), ok(renamedStem)},
-                     {true, true, true});
+    h.dialogs.script({ok(folder), ok(renamedFolder), ok(stem), ok(renamedStem), ok(renamedStem)}, {true, true, true});
     ui::newSubfolder(h.context("Work"));
     ui::renameFolder(h.context("Work/" + folder));
     const QString at = "Work/" + renamedFolder;
@@ -101,17 +100,14 @@ TEST_P(NameLengths, EveryCommandWorksUpToTheLimit)
     EXPECT_EQ(QDir(h.library.path("Work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NameLengths,
-                         testing::Values(LengthCase{"ascii_1", 1, Script::Ascii},
-                                         LengthCase{"ascii_100", 100, Script::Ascii},
-                                         LengthCase{"ascii_248", 248, Script::Ascii},
-                                         LengthCase{"ascii_249", 249, Script::Ascii},
-                                         LengthCase{"ascii_255", 255, Script::Ascii},
-                                         LengthCase{"cjk_1", 1, Script::Cjk}, LengthCase{"cjk_100", 100, Script::Cjk},
-                                         LengthCase{"cjk_248", 248, Script::Cjk},
-                                         LengthCase{"cjk_249", 249, Script::Cjk},
-                                         LengthCase{"cjk_255", 255, Script::Cjk}),
-                         [](const auto &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameLengths,
+    testing::Values(LengthCase{"ascii_1", 1, Script::Ascii}, LengthCase{"ascii_100", 100, Script::Ascii},
+                    LengthCase{"ascii_248", 248, Script::Ascii}, LengthCase{"ascii_249", 249, Script::Ascii},
+                    LengthCase{"ascii_255", 255, Script::Ascii}, LengthCase{"cjk_1", 1, Script::Cjk},
+                    LengthCase{"cjk_100", 100, Script::Cjk}, LengthCase{"cjk_248", 248, Script::Cjk},
+                    LengthCase{"cjk_249", 249, Script::Cjk}, LengthCase{"cjk_255", 255, Script::Cjk}),
+    [](const auto &test) { return std::string(test.param.name); });
 
 struct BackupNameCase {
     const char *name;
@@ -138,19 +134,20 @@ const QString Prefix = QStringLiteral("20240307删除_");
 // its stem, a three-byte character never split.
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupNames,
-    testing::Values(
-        BackupNameCase{"fits", QString(236, u'a') + ".txt", 1, Prefix + QString(236, u'a') + ".txt"},
-        BackupNameCase{"ascii_cut", QString(251, u'a') + ".txt", 1, Prefix + QString(236, u'a') + ".txt"},
-        BackupNameCase{"ascii_cut_numbered", QString(251, u'a') + ".txt", 2, Prefix + QString(232, u'a') + " (2).txt"},
-        BackupNameCase{"numbered_past_the_limit", QString(232, u'a') + ".txt", 12, Prefix + QString(231, u'a') + " (12).txt"},
-        BackupNameCase{"cjk_cut_between_characters", QString(83, u'字') + ".txt", 1,
-                       Prefix + QString(78, u'字') + ".txt"},
-        BackupNameCase{"cjk_cut_numbered", "ab" + QString(83, u'字') + ".txt", 3,
-                       Prefix + "ab" + QString(76, u'字') + " (3).txt"},
-        BackupNameCase{"four_byte_characters_stay_whole", QString("𠀀").repeated(62) + "abc.txt", 1,
-                       Prefix + QString("𠀀").repeated(59) + ".txt"},
-        BackupNameCase{"escaped_bytes_count_one_each", QString(251, QChar(0xDCFF)) + ".txt", 1,
-                       Prefix + QString(236, QChar(0xDCFF)) + ".txt"}),
+    testing::Values(BackupNameCase{"fits", QString(236, u'a') + ".txt", 1, Prefix + QString(236, u'a') + ".txt"},
+                    BackupNameCase{"ascii_cut", QString(251, u'a') + ".txt", 1, Prefix + QString(236, u'a') + ".txt"},
+                    BackupNameCase{"ascii_cut_numbered", QString(251, u'a') + ".txt", 2,
+                                   Prefix + QString(232, u'a') + " (2).txt"},
+                    BackupNameCase{"numbered_past_the_limit", QString(232, u'a') + ".txt", 12,
+                                   Prefix + QString(231, u'a') + " (12).txt"},
+                    BackupNameCase{"cjk_cut_between_characters", QString(83, u'字') + ".txt", 1,
+                                   Prefix + QString(78, u'字') + ".txt"},
+                    BackupNameCase{"cjk_cut_numbered", "ab" + QString(83, u'字') + ".txt", 3,
+                                   Prefix + "ab" + QString(76, u'字') + " (3).txt"},
+                    BackupNameCase{"four_byte_characters_stay_whole", QString("𠀀").repeated(62) + "abc.txt", 1,
+                                   Prefix + QString("𠀀").repeated(59) + ".txt"},
+                    BackupNameCase{"escaped_bytes_count_one_each", QString(251, QChar(0xDCFF)) + ".txt", 1,
+                                   Prefix + QString(236, QChar(0xDCFF)) + ".txt"}),
     [](const auto &test) { return std::string(test.param.name); });
 
 } // namespace

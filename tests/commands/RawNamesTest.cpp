@@ -109,7 +109,8 @@ TEST_P(DanglingLinkTarget, IsATakenName)
     QTemporaryDir elsewhere;
     h.library.make({"Work/plan.txt", "Work/Sub/"});
     const QString target = elsewhere.path() + "/pwn.txt";
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(h.library.path(row.link)).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(h.library.path(row.link)).constData()),
+              0);
     h.dialogs.script({ok(row.answer)}, {});
     row.command(h.context(row.current));
     ASSERT_EQ(h.log.size(), 2) << h.log.join(u'\n').toStdString();
@@ -122,12 +123,12 @@ TEST_P(DanglingLinkTarget, IsATakenName)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DanglingLinkTarget,
-    testing::Values(LinkCase{"new_note", ui::newNote, "Work", "Work/evil.txt", "evil", "创建TXT失败,该TXT已存在"},
-                    LinkCase{"new_subfolder", ui::newSubfolder, "Work", "Work/evil", "evil", "创建失败,该子目录已存在"},
-                    LinkCase{"new_top_level_folder", ui::newTopLevelFolder, "", "evil", "evil", "创建失败,该目录已存在"},
-                    LinkCase{"rename_note", ui::renameNote, "Work/plan.txt", "Work/evil.txt", "evil",
-                             "修改失败,该文件名已经存在"},
-                    LinkCase{"rename_folder", ui::renameFolder, "Work/Sub", "Work/evil", "evil", "该目录名称已经存在"}),
+    testing::Values(
+        LinkCase{"new_note", ui::newNote, "Work", "Work/evil.txt", "evil", "创建TXT失败,该TXT已存在"},
+        LinkCase{"new_subfolder", ui::newSubfolder, "Work", "Work/evil", "evil", "创建失败,该子目录已存在"},
+        LinkCase{"new_top_level_folder", ui::newTopLevelFolder, "", "evil", "evil", "创建失败,该目录已存在"},
+        LinkCase{"rename_note", ui::renameNote, "Work/plan.txt", "Work/evil.txt", "evil", "修改失败,该文件名已经存在"},
+        LinkCase{"rename_folder", ui::renameFolder, "Work/Sub", "Work/evil", "evil", "该目录名称已经存在"}),
     [](const auto &test) { return std::string(test.param.name); });
 
 TEST(PathLongerThanPathMax, EveryMaintenanceCommandWorks)

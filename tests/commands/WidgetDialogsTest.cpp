@@ -98,7 +98,8 @@ TEST_P(InputDialogClosed, GivesThePresetBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, InputDialogClosed,
-    testing::Values(CloseCase{"escape", [](QWidget *box) { QTest::keyClick(box->findChild<QLineEdit *>(), Qt::Key_Escape); }},
+    testing::Values(CloseCase{"escape",
+                              [](QWidget *box) { QTest::keyClick(box->findChild<QLineEdit *>(), Qt::Key_Escape); }},
                     CloseCase{"cancel", [](QWidget *box) { buttonWithText(box, "Cancel")->click(); }},
                     CloseCase{"close", [](QWidget *box) { box->close(); }}),
     testsupport::RowName());
@@ -140,10 +141,10 @@ TEST_P(OkBoxes, CaptionIconAndOneOkButton)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OkBoxes,
-    testing::Values(OkBoxCase{"message", [](ui::Dialogs &d) { d.message("创建成功"); }, "创建成功", QMessageBox::NoIcon},
-                    OkBoxCase{"error",
-                              [](ui::Dialogs &d) { d.error("Cannot create file \"/x/a.txt\". Permission denied"); },
-                              "Cannot create file \"/x/a.txt\". Permission denied.", QMessageBox::Critical}),
+    testing::Values(
+        OkBoxCase{"message", [](ui::Dialogs &d) { d.message("创建成功"); }, "创建成功", QMessageBox::NoIcon},
+        OkBoxCase{"error", [](ui::Dialogs &d) { d.error("Cannot create file \"/x/a.txt\". Permission denied"); },
+                  "Cannot create file \"/x/a.txt\". Permission denied.", QMessageBox::Critical}),
     testsupport::RowName());
 
 struct ConfirmCase {
@@ -193,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxText,
                          testing::Values(DotCase{"letter", "denied", "denied."}, DotCase{"dot", "done.", "done."},
                                          DotCase{"slash", "ends/", "ends/."}, DotCase{"hyphen", "ends-", "ends-"},
                                          DotCase{"exclamation", "ends!", "ends!"},
-                                         DotCase{"parenthesis", "ends)", "ends)"},
-                                         DotCase{"quote", "ends\"", "ends\""}, DotCase{"digit", "7", "7."},
-                                         DotCase{"cjk", "失败", "失败."}, DotCase{"empty", "", ""}),
+                                         DotCase{"parenthesis", "ends)", "ends)"}, DotCase{"quote", "ends\"", "ends\""},
+                                         DotCase{"digit", "7", "7."}, DotCase{"cjk", "失败", "失败."},
+                                         DotCase{"empty", "", ""}),
                          testsupport::RowName());
 
 // A short message must not make the box narrower than its caption and the title bar's buttons, which the
@@ -219,12 +220,11 @@ TEST_P(ShortBoxWidth, LeavesRoomForTheCaption)
     GetParam().show(dialogs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ShortBoxWidth,
-    testing::Values(ShortBox{"message", [](ui::Dialogs &d) { d.message("修改成功"); }},
-                    ShortBox{"confirm", [](ui::Dialogs &d) { d.confirm("确认要删除该文件吗？"); }},
-                    ShortBox{"error", [](ui::Dialogs &d) { d.error("x"); }}),
-    [](const auto &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, ShortBoxWidth,
+                         testing::Values(ShortBox{"message", [](ui::Dialogs &d) { d.message("修改成功"); }},
+                                         ShortBox{"confirm", [](ui::Dialogs &d) { d.confirm("确认要删除该文件吗？"); }},
+                                         ShortBox{"error", [](ui::Dialogs &d) { d.error("x"); }}),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 // A long message, as the conflict copy's, wraps inside the box and is shown whole.
 TEST(LongBoxText, WrapsAndShowsEveryLine)
@@ -235,8 +235,8 @@ TEST(LongBoxText, WrapsAndShowsEveryLine)
     onNextModal([&](QWidget *box) {
         const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
-        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
-                                                                 Qt::TextWordWrap, label->text());
+        const QRect needed =
+            label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text());
         EXPECT_LE(needed.height(), label->height()) << "the text is cut at the label's edge";
         EXPECT_LE(label->geometry().right(), box->width());
         qobject_cast<QDialog *>(box)->reject();

@@ -16,7 +16,8 @@ TEST(LineNumbers, StandApartFromTheText)
     ASSERT_GT(marginRight, 0);
     for (const int line : {0, 1, 2}) {
         const long position = editor.positionFromLineIndex(line, 0);
-        const int textLeft = static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+        const int textLeft =
+            static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
         EXPECT_GE(textLeft - marginRight, 4) << "line " << line + 1;
     }
 }

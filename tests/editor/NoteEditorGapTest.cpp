@@ -161,7 +161,8 @@ TEST_P(GapFollowsCaret, WhileIdleAndLeavesNoTrace)
     QSignalSpy textChanged(&editor, &QsciScintilla::textChanged);
     QSignalSpy changes(&editor, &ui::NoteEditor::textChangesFrom);
 
-    const long target = std::min(length(), lineStart(static_cast<long>(static_cast<double>(length()) * GetParam().caretTo)) + 3);
+    const long target =
+        std::min(length(), lineStart(static_cast<long>(static_cast<double>(length()) * GetParam().caretTo)) + 3);
     putCaret(target);
     ASSERT_TRUE(gapReachesCaret()) << "gap " << gap() << ", caret " << target;
     idleTurns();

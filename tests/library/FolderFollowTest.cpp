@@ -50,7 +50,9 @@ void expectConsistent(const LibraryTree &tree)
 // "icon Work/a.txt". Each step's node numbers are checked against the tree as it is before and after.
 class StepLog : public FolderFollower {
 public:
-    explicit StepLog(const LibraryTree &tree) : m_tree(tree) {}
+    explicit StepLog(const LibraryTree &tree)
+        : m_tree(tree)
+    {}
     QStringList steps;
 
     void aboutToRemove(NodeIndex parent, std::int32_t row, std::int32_t count) override
@@ -80,7 +82,10 @@ public:
     void iconChanged(NodeIndex node) override { steps << u"icon "_s + m_tree.relativePath(node); }
 
 private:
-    QString parentName(NodeIndex parent) const { return parent == NoNode ? u"/"_s : m_tree.relativePath(parent) + u'/'; }
+    QString parentName(NodeIndex parent) const
+    {
+        return parent == NoNode ? u"/"_s : m_tree.relativePath(parent) + u'/';
+    }
 
     const LibraryTree &m_tree;
     NodeIndex m_sizeBefore = 0;
@@ -89,9 +94,9 @@ private:
 
 struct FollowCase {
     const char *name;
-    QStringList before;                                   // as LibraryFixture::make takes them
-    std::function<void(const LibraryFixture &)> change;   // what another program does
-    QString folder;                                       // the folder followed, relative; "" for the library
+    QStringList before;                                 // as LibraryFixture::make takes them
+    std::function<void(const LibraryFixture &)> change; // what another program does
+    QString folder;                                     // the folder followed, relative; "" for the library
     QStringList steps;
 };
 
@@ -102,8 +107,9 @@ void removeFile(const LibraryFixture &lib, const QString &relative)
 
 void moveEntry(const LibraryFixture &lib, const QString &from, const QString &to)
 {
-    ASSERT_EQ(std::rename(base::encodeFileName(lib.path(from)).constData(),
-                          base::encodeFileName(lib.path(to)).constData()), 0);
+    ASSERT_EQ(
+        std::rename(base::encodeFileName(lib.path(from)).constData(), base::encodeFileName(lib.path(to)).constData()),
+        0);
 }
 
 class FollowFolder : public ::testing::TestWithParam<FollowCase> {};
@@ -128,42 +134,67 @@ TEST_P(FollowFolder, EndsAsAWholeScanWithOnlyTheSteps)
 }
 
 const FollowCase followCases[] = {
-    {"note_added", {"Work/", "Work/a.txt", "Work/c.txt", "Zed/", "Zed/z.txt"},
-     [](const LibraryFixture &lib) { lib.file("Work/b.txt"); }, "Work", {"insert Work/ 1+1"}},
-    {"note_removed", {"Work/", "Work/a.txt", "Work/b.txt", "Work/c.txt", "Zed/", "Zed/z.txt"},
-     [](const LibraryFixture &lib) { removeFile(lib, "Work/b.txt"); }, "Work", {"remove Work/ 1+1"}},
-    {"note_renamed", {"Work/", "Work/a.txt", "Work/b.txt", "Zed/z.txt"},
-     [](const LibraryFixture &lib) { moveEntry(lib, "Work/a.txt", "Work/c.txt"); }, "Work",
+    {"note_added",
+     {"Work/", "Work/a.txt", "Work/c.txt", "Zed/", "Zed/z.txt"},
+     [](const LibraryFixture &lib) { lib.file("Work/b.txt"); },
+     "Work",
+     {"insert Work/ 1+1"}},
+    {"note_removed",
+     {"Work/", "Work/a.txt", "Work/b.txt", "Work/c.txt", "Zed/", "Zed/z.txt"},
+     [](const LibraryFixture &lib) { removeFile(lib, "Work/b.txt"); },
+     "Work",
+     {"remove Work/ 1+1"}},
+    {"note_renamed",
+     {"Work/", "Work/a.txt", "Work/b.txt", "Zed/z.txt"},
+     [](const LibraryFixture &lib) { moveEntry(lib, "Work/a.txt", "Work/c.txt"); },
+     "Work",
      {"remove Work/ 0+1", "insert Work/ 1+1"}},
-    {"neighbours_added_in_one_step", {"Work/", "Work/a.txt", "Work/d.txt"},
+    {"neighbours_added_in_one_step",
+     {"Work/", "Work/a.txt", "Work/d.txt"},
      [](const LibraryFixture &lib) {
          lib.file("Work/b.txt");
          lib.file("Work/c.txt");
          lib.file("Work/e.txt");
      },
-     "Work", {"insert Work/ 1+2", "insert Work/ 4+1"}},
-    {"folder_added_with_content", {"Work/", "Work/a.txt", "Work/z.txt", "Zed/z.txt"},
+     "Work",
+     {"insert Work/ 1+2", "insert Work/ 4+1"}},
+    {"folder_added_with_content",
+     {"Work/", "Work/a.txt", "Work/z.txt", "Zed/z.txt"},
      [](const LibraryFixture &lib) {
          lib.file("Work/New/Sub/deep.txt");
          lib.file("Work/New/n.txt");
          lib.file("Work/New/skip_files/s.txt");
          lib.folder("Work/New/n_Attachments/pic");
      },
-     "Work", {"insert Work/ 1+1"}},
-    {"folder_removed_with_content", {"Work/", "Work/Old/", "Work/Old/Sub/", "Work/Old/Sub/x.txt", "Work/Old/o.txt",
-                                     "Work/p.txt", "Zed/z.txt"},
-     [](const LibraryFixture &lib) { ASSERT_TRUE(QDir(lib.path("Work/Old")).removeRecursively()); }, "Work",
+     "Work",
+     {"insert Work/ 1+1"}},
+    {"folder_removed_with_content",
+     {"Work/", "Work/Old/", "Work/Old/Sub/", "Work/Old/Sub/x.txt", "Work/Old/o.txt", "Work/p.txt", "Zed/z.txt"},
+     [](const LibraryFixture &lib) { ASSERT_TRUE(QDir(lib.path("Work/Old")).removeRecursively()); },
+     "Work",
      {"remove Work/ 0+1"}},
-    {"top_level_folder_added", {"B/b.txt", "D/d.txt"}, [](const LibraryFixture &lib) { lib.file("C/c.txt"); }, "",
+    {"top_level_folder_added",
+     {"B/b.txt", "D/d.txt"},
+     [](const LibraryFixture &lib) { lib.file("C/c.txt"); },
+     "",
      {"insert / 1+1"}},
-    {"attachment_folder_filled", {"Work/", "Work/a.txt", "Work/a_Attachments/", "Work/b.txt"},
-     [](const LibraryFixture &lib) { lib.file("Work/a_Attachments/scan.png"); }, "Work", {"icon Work/a.txt"}},
-    {"attachment_folder_emptied", {"Work/", "Work/a.txt", "Work/a_Attachments/", "Work/a_Attachments/scan.png"},
-     [](const LibraryFixture &lib) { removeFile(lib, "Work/a_Attachments/scan.png"); }, "Work", {"icon Work/a.txt"}},
-    {"attachment_folder_appears_filled", {"Work/", "Work/a.txt"},
-     [](const LibraryFixture &lib) { lib.file("Work/a_Attachments/scan.png"); }, "Work",
+    {"attachment_folder_filled",
+     {"Work/", "Work/a.txt", "Work/a_Attachments/", "Work/b.txt"},
+     [](const LibraryFixture &lib) { lib.file("Work/a_Attachments/scan.png"); },
+     "Work",
+     {"icon Work/a.txt"}},
+    {"attachment_folder_emptied",
+     {"Work/", "Work/a.txt", "Work/a_Attachments/", "Work/a_Attachments/scan.png"},
+     [](const LibraryFixture &lib) { removeFile(lib, "Work/a_Attachments/scan.png"); },
+     "Work",
+     {"icon Work/a.txt"}},
+    {"attachment_folder_appears_filled",
+     {"Work/", "Work/a.txt"},
+     [](const LibraryFixture &lib) { lib.file("Work/a_Attachments/scan.png"); },
+     "Work",
      {"icon Work/a.txt", "insert Work/ 1+1"}},
-    {"skipped_names_ignored", {"Work/", "Work/a.txt"},
+    {"skipped_names_ignored",
+     {"Work/", "Work/a.txt"},
      [](const LibraryFixture &lib) {
          lib.file("Work/.hidden.txt");
          lib.file("Work/page_files/p.txt");
@@ -172,15 +203,21 @@ const FollowCase followCases[] = {
          lib.file("Work/UPPER.TXT");
          lib.folder("Work/.git");
      },
-     "Work", {}},
-    {"non_utf8_name", {"Work/", "Work/a.txt", "Work/bad\uFFFD.txt"},
-     [](const LibraryFixture &lib) { lib.file(u"Work/bad\xDCFF.txt"_s); }, "Work", {"insert Work/ 1+1"}},
-    {"note_becomes_folder", {"Work/", "Work/x.txt", "Work/y.txt"},
+     "Work",
+     {}},
+    {"non_utf8_name",
+     {"Work/", "Work/a.txt", "Work/bad\uFFFD.txt"},
+     [](const LibraryFixture &lib) { lib.file(u"Work/bad\xDCFF.txt"_s); },
+     "Work",
+     {"insert Work/ 1+1"}},
+    {"note_becomes_folder",
+     {"Work/", "Work/x.txt", "Work/y.txt"},
      [](const LibraryFixture &lib) {
          removeFile(lib, "Work/x.txt");
          lib.file("Work/x.txt/inner.txt");
      },
-     "Work", {"remove Work/ 0+1", "insert Work/ 0+1"}},
+     "Work",
+     {"remove Work/ 0+1", "insert Work/ 0+1"}},
     {"nothing_changed", {"Work/", "Work/a.txt", "Work/Sub/s.txt"}, [](const LibraryFixture &) {}, "Work", {}},
 };
 

@@ -49,12 +49,8 @@ std::string repeat(const std::string &piece, int times)
 }
 
 // Long lines on both sides of the match, CJK around it, several matches on one line, a match at the very end.
-const std::string Text = "first line\n"
-                         + repeat("长", 40) + "Target" + repeat("文", 80) + "\n"
-                         + "\n"
-                         + "target and TARGET on one line\n"
-                         + repeat("x", 100) + "tarGET"
-                         + "\nno match tar\nget\n"
+const std::string Text = "first line\n" + repeat("长", 40) + "Target" + repeat("文", 80) + "\n" + "\n"
+                         + "target and TARGET on one line\n" + repeat("x", 100) + "tarGET" + "\nno match tar\nget\n"
                          + "end target";
 
 const QStringList Expected = {

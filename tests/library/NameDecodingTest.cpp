@@ -37,20 +37,29 @@ TEST_P(NameDecoding, KeepsEveryByte)
     EXPECT_EQ(base::encodeFileName(name), raw);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, NameDecoding,
-    testing::Values(BytesRow{"Ascii", "plan 2024.txt"}, BytesRow{"Cjk", "计划 草稿.txt"},
-                    BytesRow{"TwoByte", "caf\xC3\xA9.txt"}, BytesRow{"FourByte", "\xF0\x9F\x93\x9D notes.txt"},
-                    BytesRow{"Noncharacter", "x\xEF\xBF\xBF.txt"}, BytesRow{"InvalidLead", "a\xFF" "b.txt"},
-                    BytesRow{"StrayContinuation", "a\x80" "b.txt"}, BytesRow{"Truncated", "a\xE8\xAE.txt"},
-                    BytesRow{"TruncatedAtTheEnd", "a.txt\xE8"}, BytesRow{"Overlong", "a\xC0\xAF" "b"},
-                    BytesRow{"EncodedSurrogate", "a\xED\xA0\x80" "b"},
-                    BytesRow{"BeyondTheLastCodePoint", "a\xF4\x90\x80\x80" "b"}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, NameDecoding,
+                         testing::Values(BytesRow{"Ascii", "plan 2024.txt"}, BytesRow{"Cjk", "计划 草稿.txt"},
+                                         BytesRow{"TwoByte", "caf\xC3\xA9.txt"},
+                                         BytesRow{"FourByte", "\xF0\x9F\x93\x9D notes.txt"},
+                                         BytesRow{"Noncharacter", "x\xEF\xBF\xBF.txt"},
+                                         BytesRow{"InvalidLead", "a\xFF"
+                                                                 "b.txt"},
+                                         BytesRow{"StrayContinuation", "a\x80"
+                                                                       "b.txt"},
+                                         BytesRow{"Truncated", "a\xE8\xAE.txt"},
+                                         BytesRow{"TruncatedAtTheEnd", "a.txt\xE8"},
+                                         BytesRow{"Overlong", "a\xC0\xAF"
+                                                              "b"},
+                                         BytesRow{"EncodedSurrogate", "a\xED\xA0\x80"
+                                                                      "b"},
+                                         BytesRow{"BeyondTheLastCodePoint", "a\xF4\x90\x80\x80"
+                                                                            "b"}),
+                         testsupport::RowName());
 
 TEST(NameDecodingOfAByteOrderMark, KeepsItAsPartOfTheName)
 {
-    const std::string bytes = "\xEF\xBB\xBF" "bom.txt";
+    const std::string bytes = "\xEF\xBB\xBF"
+                              "bom.txt";
     std::u16string out(bytes.size(), u'\0');
     NameDecoder decoder;
     out.resize(decoder.decode(bytes, out.data()));

@@ -44,10 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, FindFirstNode,
                                          SearchRow{"CaseMatters", "Plan", NoNode},
                                          SearchRow{"ExtensionIsPartOfTheName", ".txt", 1},
                                          SearchRow{"ThreeLevelsDown", ".bak", 5},
-                                         SearchRow{"WholeName", "myplan.txt", 6},
-                                         SearchRow{"Cjk", "计划", 7},
-                                         SearchRow{"NoWildcards", "*.txt", NoNode},
-                                         SearchRow{"EmptyText", "", NoNode},
+                                         SearchRow{"WholeName", "myplan.txt", 6}, SearchRow{"Cjk", "计划", 7},
+                                         SearchRow{"NoWildcards", "*.txt", NoNode}, SearchRow{"EmptyText", "", NoNode},
                                          SearchRow{"NoMatch", "nothing", NoNode}),
                          testsupport::RowName());
 

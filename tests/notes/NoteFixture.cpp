@@ -52,8 +52,8 @@ QString NoteFolder::writeFile(const QString &name, const QByteArray &bytes) cons
 
 QStringList NoteFolder::entries() const
 {
-    return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                        QDir::Name);
+    return QDir(m_dir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString nameOfBytes(int bytes, const QString &character)
@@ -80,7 +80,7 @@ AtMoment::~AtMoment()
 
 void waitForTimestampTick(const timespec &time)
 {
-    timespec now {};
+    timespec now{};
     do {
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     } while (now.tv_sec < time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec <= time.tv_nsec));

@@ -19,7 +19,9 @@ namespace notes::test {
 namespace {
 
 struct LimitedSink final : TextSink {
-    explicit LimitedSink(std::size_t most) : limit(most) {}
+    explicit LimitedSink(std::size_t most)
+        : limit(most)
+    {}
     void reserve(std::size_t bytes) override { tooLarge = sizeKnown && bytes > limit; }
     void append(const char *, std::size_t size) override
     {

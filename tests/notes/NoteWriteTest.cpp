@@ -76,8 +76,7 @@ TEST_P(NoteWriteFailure, FailsWithTheReasonAndLeavesTheFolderAsItWas)
     EXPECT_EQ(readBytes(path), bytesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoteWriteFailure, ::testing::ValuesIn(writeFailures()),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, NoteWriteFailure, ::testing::ValuesIn(writeFailures()), testsupport::RowName());
 
 // Lowers the largest file size this process may write, so a write fails part-way as on a full disk.
 class FileSizeLimit {
@@ -165,9 +164,10 @@ TEST(NoteWrite, BigTextGetsEveryBreakConverted)
     for (int line = 0; line < 20000; ++line)
         text += QByteArray(line % 101, 'a') + "中\n";
     text += QByteArray(qsizetype(300) * 1024, 'E');
-    const std::pair<LineBreak, QByteArray> forms[] = {
-        {LineBreak::Dos, "\r\n"}, {LineBreak::Unix, "\n"}, {LineBreak::Mac, "\r"},
-        {LineBreak::Unicode, "\xE2\x80\xA8"}};
+    const std::pair<LineBreak, QByteArray> forms[] = {{LineBreak::Dos, "\r\n"},
+                                                      {LineBreak::Unix, "\n"},
+                                                      {LineBreak::Mac, "\r"},
+                                                      {LineBreak::Unicode, "\xE2\x80\xA8"}};
     for (const auto &[form, separator] : forms) {
         SCOPED_TRACE(separator.toHex().toStdString());
         const QString path = folder.path(QStringLiteral("big.txt"));

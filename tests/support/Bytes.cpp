@@ -46,8 +46,9 @@ testing::AssertionResult sameBytes(const QByteArray &expected, const QByteArray 
     if (offset == common && expected.size() == actual.size())
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the bytes differ first at offset " << offset << " (expected "
-                                       << expected.size() << " bytes, got " << actual.size() << ")\n  expected: "
-                                       << around(expected, offset) << "\n    actual: " << around(actual, offset);
+                                       << expected.size() << " bytes, got " << actual.size()
+                                       << ")\n  expected: " << around(expected, offset)
+                                       << "\n    actual: " << around(actual, offset);
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -70,7 +71,7 @@ void waitForFileClockPast(const QString &path)
 {
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-    timespec now {};
+    timespec now{};
     do
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     while (now.tv_sec < status.st_ctim.tv_sec

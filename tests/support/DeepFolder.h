@@ -20,7 +20,9 @@
 // removed through descriptors, as path-based calls (QDir, QTemporaryDir's clean-up) refuse such paths.
 class DeepFolder {
 public:
-    DeepFolder(const QString &root, int levels) : m_root(root), m_name(240, 'd')
+    DeepFolder(const QString &root, int levels)
+        : m_root(root)
+        , m_name(240, 'd')
     {
         int fd = ::open(base::encodeFileName(root).constData(), O_RDONLY | O_DIRECTORY);
         for (int level = 0; level < levels && fd >= 0; ++level) {

@@ -19,14 +19,22 @@ namespace testsupport {
 struct Answer {
     std::optional<QString> text;
 };
-inline Answer ok(const QString &text) { return {text}; }
-inline Answer cancel() { return {std::nullopt}; }
+inline Answer ok(const QString &text)
+{
+    return {text};
+}
+inline Answer cancel()
+{
+    return {std::nullopt};
+}
 
 // Boxes answered from a script. A box shown with no reply left is a test failure: the test did not
 // expect it.
 class ScriptedDialogs : public ui::Dialogs {
 public:
-    explicit ScriptedDialogs(QStringList &log) : m_log(log) {}
+    explicit ScriptedDialogs(QStringList &log)
+        : m_log(log)
+    {}
     void script(const std::vector<Answer> &answers, const std::vector<bool> &confirmations = {});
 
     QString askText(const QString &caption, const QString &prompt, const QString &preset) override;
@@ -45,7 +53,9 @@ private:
 // kept until reportLaterFailures(), as a file manager's late answer would come.
 class RecordingShell : public ui::Shell {
 public:
-    explicit RecordingShell(QStringList &log) : m_log(log) {}
+    explicit RecordingShell(QStringList &log)
+        : m_log(log)
+    {}
     void openFolder(const QString &folder, const ui::HandOffFailed &failed) override;
     void showInFileManager(const QString &file, const ui::HandOffFailed &failed) override;
     void openInTextEditor(const QString &file, const ui::HandOffFailed &failed) override;

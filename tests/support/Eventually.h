@@ -8,20 +8,20 @@
 // (processing events, up to the timeout) and then check with GoogleTest, so a failure shows its values.
 inline constexpr int EventuallyTimeoutMs = 5000;
 
-#define EXPECT_EVENTUALLY_EQ(actual, expected)                                                                \
-    do {                                                                                                       \
-        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, EventuallyTimeoutMs);                          \
-        EXPECT_EQ(actual, expected);                                                                           \
+#define EXPECT_EVENTUALLY_EQ(actual, expected)                                                                         \
+    do {                                                                                                               \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, EventuallyTimeoutMs);                            \
+        EXPECT_EQ(actual, expected);                                                                                   \
     } while (false)
 
-#define EXPECT_EVENTUALLY_TRUE(condition)                                                                     \
-    do {                                                                                                       \
-        (void)QTest::qWaitFor([&] { return bool(condition); }, EventuallyTimeoutMs);                                 \
-        EXPECT_TRUE(condition);                                                                                \
+#define EXPECT_EVENTUALLY_TRUE(condition)                                                                              \
+    do {                                                                                                               \
+        (void)QTest::qWaitFor([&] { return bool(condition); }, EventuallyTimeoutMs);                                   \
+        EXPECT_TRUE(condition);                                                                                        \
     } while (false)
 
-#define ASSERT_EVENTUALLY_TRUE(condition)                                                                     \
-    do {                                                                                                       \
-        (void)QTest::qWaitFor([&] { return bool(condition); }, EventuallyTimeoutMs);                                 \
-        ASSERT_TRUE(condition);                                                                                \
+#define ASSERT_EVENTUALLY_TRUE(condition)                                                                              \
+    do {                                                                                                               \
+        (void)QTest::qWaitFor([&] { return bool(condition); }, EventuallyTimeoutMs);                                   \
+        ASSERT_TRUE(condition);                                                                                        \
     } while (false)

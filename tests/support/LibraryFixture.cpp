@@ -16,7 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-LibraryFixture::LibraryFixture() : m_root(m_dir.path() + QStringLiteral("/Data/"))
+LibraryFixture::LibraryFixture()
+    : m_root(m_dir.path() + QStringLiteral("/Data/"))
 {
     EXPECT_TRUE(m_dir.isValid());
     EXPECT_TRUE(QDir().mkpath(m_root));
@@ -80,8 +81,8 @@ QStringList LibraryFixture::snapshot() const
             continue;
         }
         const QByteArray content = bytes(relative);
-        entries << relative + QStringLiteral(" = ") +
-                       (content == testsupport::ByteOrderMark ? QStringLiteral("<bom>") : QString::fromUtf8(content));
+        entries << relative + QStringLiteral(" = ")
+                       + (content == testsupport::ByteOrderMark ? QStringLiteral("<bom>") : QString::fromUtf8(content));
     }
     entries.sort();
     return entries;

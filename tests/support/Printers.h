@@ -21,7 +21,8 @@ std::string testName(const std::string &name);
 
 // Names the rows of a table after their `name` field. Pass to INSTANTIATE_TEST_SUITE_P.
 struct RowName {
-    template <typename Row> std::string operator()(const testing::TestParamInfo<Row> &info) const
+    template <typename Row>
+    std::string operator()(const testing::TestParamInfo<Row> &info) const
     {
         return testName(std::string(info.param.name));
     }
@@ -30,7 +31,10 @@ struct RowName {
 // Prints a row of a table by its name, not its bytes. Rows live in a test's own namespace, so each test
 // file brings this in with `using testsupport::PrintTo;` beside its rows.
 template <typename Row>
-    requires requires(const Row &row) { std::string(row.name); }
+requires requires(const Row &row)
+{
+    std::string(row.name);
+}
 void PrintTo(const Row &row, std::ostream *out)
 {
     *out << row.name;

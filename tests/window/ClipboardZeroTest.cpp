@@ -11,8 +11,8 @@ using ::PrintTo; // rows print by name
 
 struct ZeroCopy {
     const char *name;
-    QByteArray note;   // after the byte-order mark
-    bool selectAll;    // the copy button selects all itself; the menu item copies the user's selection
+    QByteArray note; // after the byte-order mark
+    bool selectAll;  // the copy button selects all itself; the menu item copies the user's selection
     QString clipboard;
 };
 
@@ -40,12 +40,12 @@ TEST_P(CopyUpToZero, EndsTheClipboardTextAtTheFirstZero)
 
 INSTANTIATE_TEST_SUITE_P(
     Window, CopyUpToZero,
-    ::testing::Values(
-        ZeroCopy{"CopyAllAsciiAroundZero", QByteArray("a\0bc", 4), true, QStringLiteral("a")},
-        ZeroCopy{"CopySelectionAsciiAroundZero", QByteArray("a\0bc", 4), false, QStringLiteral("a")},
-        ZeroCopy{"CopySelectionCjkBeforeZero", QByteArray("\xE4\xB8\xAD\0\xE6\x96\x87", 7), false, QStringLiteral("中")},
-        ZeroCopy{"CopyAllZeroFirst", QByteArray("\0abc", 4), true, QString()},
-        ZeroCopy{"CopyAllNoZeroKeepsLines", QByteArray("a\r\nb"), true, QStringLiteral("a\nb")}),
+    ::testing::Values(ZeroCopy{"CopyAllAsciiAroundZero", QByteArray("a\0bc", 4), true, QStringLiteral("a")},
+                      ZeroCopy{"CopySelectionAsciiAroundZero", QByteArray("a\0bc", 4), false, QStringLiteral("a")},
+                      ZeroCopy{"CopySelectionCjkBeforeZero", QByteArray("\xE4\xB8\xAD\0\xE6\x96\x87", 7), false,
+                               QStringLiteral("中")},
+                      ZeroCopy{"CopyAllZeroFirst", QByteArray("\0abc", 4), true, QString()},
+                      ZeroCopy{"CopyAllNoZeroKeepsLines", QByteArray("a\r\nb"), true, QStringLiteral("a\nb")}),
     testsupport::RowName());
 
 } // namespace

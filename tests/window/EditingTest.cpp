@@ -60,10 +60,11 @@ TEST_P(ClickOnNote, ReadsItAndOffersTheNoteCommands)
     expectItems(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, ClickOnNote,
-                         ::testing::Values(NoteClick{"TopLevel", QStringLiteral("a.txt"), QStringLiteral("alpha\nbeta")},
-                                           NoteClick{"Nested", QStringLiteral("Work/2020/plan.txt"), QStringLiteral("plan\n")}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Window, ClickOnNote,
+    ::testing::Values(NoteClick{"TopLevel", QStringLiteral("a.txt"), QStringLiteral("alpha\nbeta")},
+                      NoteClick{"Nested", QStringLiteral("Work/2020/plan.txt"), QStringLiteral("plan\n")}),
+    RowName());
 
 TEST_F(Editing, FolderClickKeepsTheTextReadOnlyAndOffersTheFolderCommands)
 {
@@ -162,12 +163,17 @@ TEST_P(TypingWrites, TheMarkAndTheNotesOwnBreaks)
     EXPECT_EVENTUALLY_EQ(readFile(QStringLiteral("form.txt")), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, TypingWrites,
-    ::testing::Values(BreakForm{"Lf", "a\nb", ByteOrderMark + "Xa\nb"}, BreakForm{"Cr", "a\rb\r", ByteOrderMark + "Xa\rb\r"},
-                      BreakForm{"CrLf", ByteOrderMark + "a\r\nb", ByteOrderMark + "Xa\r\nb"},
-                      BreakForm{"LineSeparator", "a\xE2\x80\xA8" "b", ByteOrderMark + "Xa\xE2\x80\xA8" "b"}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Window, TypingWrites,
+                         ::testing::Values(BreakForm{"Lf", "a\nb", ByteOrderMark + "Xa\nb"},
+                                           BreakForm{"Cr", "a\rb\r", ByteOrderMark + "Xa\rb\r"},
+                                           BreakForm{"CrLf", ByteOrderMark + "a\r\nb", ByteOrderMark + "Xa\r\nb"},
+                                           BreakForm{"LineSeparator",
+                                                     "a\xE2\x80\xA8"
+                                                     "b",
+                                                     ByteOrderMark
+                                                         + "Xa\xE2\x80\xA8"
+                                                           "b"}),
+                         RowName());
 
 // A backup or sync tool sees no change where the user made none: no mark added, no breaks normalised.
 TEST_F(Editing, AMouseClickAloneWritesNothing)
@@ -197,7 +203,8 @@ TEST_F(Editing, AReadOnlyNoteShowsTheErrorOnEveryReleaseAndKeepsItsBytes)
     QFile::setPermissions(root() + QStringLiteral("a.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     clickNode(QStringLiteral("a.txt"));
     typeInEditor(QStringLiteral("X"));
-    const QString error = QStringLiteral("error Cannot create file \"%1\". Permission denied").arg(root() + QStringLiteral("a.txt"));
+    const QString error =
+        QStringLiteral("error Cannot create file \"%1\". Permission denied").arg(root() + QStringLiteral("a.txt"));
     EXPECT_EVENTUALLY_EQ(m_log.count(error), 1);
     typeInEditor(QStringLiteral("Y"));
     EXPECT_EVENTUALLY_EQ(m_log.count(error), 2);
@@ -307,8 +314,8 @@ protected:
 struct SearchCase {
     const char *name;
     QString text;
-    QString selected;   // empty: nothing selected
-    QString expanded;   // a folder that ends open, by relative path
+    QString selected; // empty: nothing selected
+    QString expanded; // a folder that ends open, by relative path
     bool message;
 };
 
@@ -338,7 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"CaseMatters", QStringLiteral("Plan"), QString(), QString(), false},
         SearchCase{"Placeholder", QStringLiteral("查询..."), QString(), QString(), true},
         SearchCase{"EmptyBox", QString(), QString(), QString(), true},
-        SearchCase{"ThreeLevelsDown", QStringLiteral("deepnote"), QStringLiteral("deepnote.txt"), QStringLiteral("Deep/A/B"), false},
+        SearchCase{"ThreeLevelsDown", QStringLiteral("deepnote"), QStringLiteral("deepnote.txt"),
+                   QStringLiteral("Deep/A/B"), false},
         SearchCase{"TopLevelFolderOpened", QStringLiteral("Top"), QStringLiteral("Top"), QStringLiteral("Top"), false}),
     RowName());
 

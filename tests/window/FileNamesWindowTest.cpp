@@ -181,11 +181,12 @@ TEST_F(FileNamesWindow, FolderDeeperThanPathMax)
     clickNameStart(deep);
     item("N18")->trigger();
     // The log holds the hand-offs too: the file manager is never called.
-    EXPECT_EQ(m_log,
-              QStringList({"ask 请输入新建子目录名称 | 子目录名称： | ", "message 创建子目录成功",
-                           "ask 修改目录名称 | 目录名称： | Sub", "confirm 确认要删除该目录吗？", "message 删除目录成功",
-                           "error Cannot open file \"" + root() + deep + "\". File name too long: other "
-                           "programs cannot open a path longer than 4095 bytes"}));
+    EXPECT_EQ(m_log, QStringList({"ask 请输入新建子目录名称 | 子目录名称： | ", "message 创建子目录成功",
+                                  "ask 修改目录名称 | 目录名称： | Sub", "confirm 确认要删除该目录吗？",
+                                  "message 删除目录成功",
+                                  "error Cannot open file \"" + root() + deep
+                                      + "\". File name too long: other "
+                                        "programs cannot open a path longer than 4095 bytes"}));
     EXPECT_FALSE(nodeAt(deep + "/Sub2").isValid());
 }
 

@@ -46,8 +46,8 @@ public: // the rows of a table drive these too
     void searchFor(const QString &query)
     {
         QTest::keyClicks(QApplication::focusWidget(), query);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !panelStatus().isEmpty() && !panelStatus().contains("正在查询"); },
-                                    10000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !panelStatus().isEmpty() && !panelStatus().contains("正在查询"); }, 10000))
             << panelStatus().toStdString();
     }
 
@@ -62,8 +62,8 @@ public: // the rows of a table drive these too
     // Waits until the search has ended with rows rows.
     void waitForRows(int count)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == count && !panelStatus().contains("正在查询"); },
-                                    10000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return rows().size() == count && !panelStatus().contains("正在查询"); }, 10000))
             << panelStatus().toStdString() << " " << rows().join('|').toStdString();
     }
 

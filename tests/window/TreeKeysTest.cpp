@@ -10,9 +10,9 @@
 // delete the tree's current node, only while the tree has the focus. Keys go to the widget with the focus.
 namespace {
 
+using ::PrintTo; // rows print by name
 using testsupport::ByteOrderMark;
 using testsupport::ok;
-using ::PrintTo; // rows print by name
 
 class TreeKeys : public WindowTest {
 protected:
@@ -59,17 +59,16 @@ TEST_P(RefreshKey, RebuildsTheTreeFromDisk)
     EXPECT_EQ(m_log, QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, RefreshKey,
-    ::testing::Values(FocusPlace{"Tree", "TreeView1"}, FocusPlace{"Editor", "SynMemo1"},
-                      FocusPlace{"SearchBox", "ComboBox1"}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Window, RefreshKey,
+                         ::testing::Values(FocusPlace{"Tree", "TreeView1"}, FocusPlace{"Editor", "SynMemo1"},
+                                           FocusPlace{"SearchBox", "ComboBox1"}),
+                         testsupport::RowName());
 
 // --- F2 and Delete on the tree's current node --------------------------------------------------------------------
 
 struct TreeKeyCase {
     const char *name;
-    QString node;   // clicked first, then the key pressed in the tree
+    QString node; // clicked first, then the key pressed in the tree
     int key;
     std::vector<testsupport::Answer> answers;
     std::vector<bool> confirmations;
@@ -92,20 +91,48 @@ TEST_P(KeyOnClickedNode, RunsThePopupCommandForItsKind)
     EXPECT_TRUE(QFileInfo::exists(root() + row.present)) << row.present.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, KeyOnClickedNode,
-    ::testing::Values(
-        TreeKeyCase{"F2_folder", "Empty", Qt::Key_F2, {ok("Full")}, {},
-                    {"ask 修改目录名称 | 目录名称： | Empty"}, "Empty", "Full"},
-        TreeKeyCase{"F2_note", "Work/plan.txt", Qt::Key_F2, {ok("计划")}, {},
-                    {"ask 请输入新目录名称 | 目录名称： | plan", "message 修改成功"}, "Work/plan.txt", "Work/计划.txt"},
-        TreeKeyCase{"Delete_note", "Work/plan.txt", Qt::Key_Delete, {}, {true},
-                    {"confirm 确认要删除该文件吗？"}, "Work/plan.txt", "_bak/20240307删除_plan.txt"},
-        TreeKeyCase{"Delete_note_cancelled", "Work/plan.txt", Qt::Key_Delete, {}, {false},
-                    {"confirm 确认要删除该文件吗？"}, "_bak", "Work/plan.txt"},
-        TreeKeyCase{"Delete_folder", "Empty", Qt::Key_Delete, {}, {true},
-                    {"confirm 确认要删除该目录吗？", "message 删除目录成功"}, "Empty", "Work"}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Window, KeyOnClickedNode,
+                         ::testing::Values(TreeKeyCase{"F2_folder",
+                                                       "Empty",
+                                                       Qt::Key_F2,
+                                                       {ok("Full")},
+                                                       {},
+                                                       {"ask 修改目录名称 | 目录名称： | Empty"},
+                                                       "Empty",
+                                                       "Full"},
+                                           TreeKeyCase{"F2_note",
+                                                       "Work/plan.txt",
+                                                       Qt::Key_F2,
+                                                       {ok("计划")},
+                                                       {},
+                                                       {"ask 请输入新目录名称 | 目录名称： | plan", "message 修改成功"},
+                                                       "Work/plan.txt",
+                                                       "Work/计划.txt"},
+                                           TreeKeyCase{"Delete_note",
+                                                       "Work/plan.txt",
+                                                       Qt::Key_Delete,
+                                                       {},
+                                                       {true},
+                                                       {"confirm 确认要删除该文件吗？"},
+                                                       "Work/plan.txt",
+                                                       "_bak/20240307删除_plan.txt"},
+                                           TreeKeyCase{"Delete_note_cancelled",
+                                                       "Work/plan.txt",
+                                                       Qt::Key_Delete,
+                                                       {},
+                                                       {false},
+                                                       {"confirm 确认要删除该文件吗？"},
+                                                       "_bak",
+                                                       "Work/plan.txt"},
+                                           TreeKeyCase{"Delete_folder",
+                                                       "Empty",
+                                                       Qt::Key_Delete,
+                                                       {},
+                                                       {true},
+                                                       {"confirm 确认要删除该目录吗？", "message 删除目录成功"},
+                                                       "Empty",
+                                                       "Work"}),
+                         testsupport::RowName());
 
 // The arrow keys move the tree's current node without a node click; the key acts on the node the user sees.
 TEST_F(TreeKeys, DeleteActsOnTheNodeTheArrowKeysReached)
@@ -143,10 +170,9 @@ TEST_P(DeleteElsewhere, DeletesNoNote)
     EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("Work/plan.txt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, DeleteElsewhere,
-    ::testing::Values(FocusPlace{"Editor", "SynMemo1"}, FocusPlace{"SearchBox", "ComboBox1"}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Window, DeleteElsewhere,
+                         ::testing::Values(FocusPlace{"Editor", "SynMemo1"}, FocusPlace{"SearchBox", "ComboBox1"}),
+                         testsupport::RowName());
 
 // --- The tool buttons name their keys ----------------------------------------------------------------------------
 

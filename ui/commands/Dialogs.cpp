@@ -84,7 +84,9 @@ QString errorBoxText(const QString &text)
     return text;
 }
 
-WidgetDialogs::WidgetDialogs(QWidget *parent) : m_parent(parent) {}
+WidgetDialogs::WidgetDialogs(QWidget *parent)
+    : m_parent(parent)
+{}
 
 QString WidgetDialogs::askText(const QString &caption, const QString &prompt, const QString &preset)
 {

@@ -15,11 +15,10 @@ bool canHandOff(const CommandContext &c)
 {
     if (base::encodeFileName(c.currentPath).size() < PATH_MAX)
         return true;
-    c.dialogs.error(base::cannotOpenFile(
-        base::shownFileName(c.currentPath),
-        QStringLiteral("%1: other programs cannot open a path longer than %2 bytes")
-            .arg(base::systemErrorText(ENAMETOOLONG))
-            .arg(PATH_MAX - 1)));
+    c.dialogs.error(base::cannotOpenFile(base::shownFileName(c.currentPath),
+                                         QStringLiteral("%1: other programs cannot open a path longer than %2 bytes")
+                                             .arg(base::systemErrorText(ENAMETOOLONG))
+                                             .arg(PATH_MAX - 1)));
     return false;
 }
 

@@ -57,9 +57,13 @@ QDBusMessage showItemsCall(const QString &file)
     return call;
 }
 
-DesktopShell::DesktopShell() : DesktopShell(QDBusConnection::sessionBus()) {}
+DesktopShell::DesktopShell()
+    : DesktopShell(QDBusConnection::sessionBus())
+{}
 
-DesktopShell::DesktopShell(const QDBusConnection &bus) : m_bus(bus) {}
+DesktopShell::DesktopShell(const QDBusConnection &bus)
+    : m_bus(bus)
+{}
 
 void DesktopShell::openFolder(const QString &folder, const HandOffFailed &failed)
 {
@@ -73,8 +77,8 @@ void DesktopShell::showInFileManager(const QString &file, const HandOffFailed &f
         openFolder(folderOf(file), failed);
         return;
     }
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(showItemsCall(file), ShowItemsTimeoutMs),
-                                                &m_pendingCalls);
+    auto *watcher =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(showItemsCall(file), ShowItemsTimeoutMs), &m_pendingCalls);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pendingCalls,
                      [this, file, failed](QDBusPendingCallWatcher *call) {
                          if (call->isError())

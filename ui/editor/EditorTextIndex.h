@@ -9,7 +9,9 @@ namespace ui {
 // document, so a screen reader following the caret costs the same at the end of a 100 MB note as at its start.
 class EditorTextIndex {
 public:
-    explicit EditorTextIndex(QsciScintillaBase &editor) : m_editor(editor) {}
+    explicit EditorTextIndex(QsciScintillaBase &editor)
+        : m_editor(editor)
+    {}
 
     int offsetOf(long position) const;
     long positionOf(int offset) const;

@@ -29,10 +29,10 @@ public:
     // Ctrl+F, Ctrl+H, F3 and Shift+F3 anywhere in window.
     void installShortcuts(QWidget &window);
 
-    void openFind();    // Ctrl+F: the find row, its field focused and holding the selected word
-    void openReplace(); // Ctrl+H: both rows
-    void findNext();    // F3, Enter, "下一个"
-    void findPrevious(); // Shift+F3, Shift+Enter, "上一个"
+    void openFind();       // Ctrl+F: the find row, its field focused and holding the selected word
+    void openReplace();    // Ctrl+H: both rows
+    void findNext();       // F3, Enter, "下一个"
+    void findPrevious();   // Shift+F3, Shift+Enter, "上一个"
     void replaceCurrent(); // "替换": the selected match, then on to the next
     void replaceAll();     // "全部替换"
     void escape();         // stops a running search, or closes the bar

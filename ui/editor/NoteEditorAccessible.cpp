@@ -22,8 +22,7 @@ QAccessibleInterface *noteEditorFactory(const QString &className, QObject *objec
 NoteEditorAccessible::NoteEditorAccessible(NoteEditor *editor)
     : QAccessibleWidget(editor, QAccessible::EditableText)
     , m_index(*editor)
-{
-}
+{}
 
 void NoteEditorAccessible::install()
 {
@@ -128,8 +127,8 @@ QString NoteEditorAccessible::textAtOffset(int offset, QAccessible::TextBoundary
     return text(*startOffset, *endOffset);
 }
 
-QString NoteEditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                               int *startOffset, int *endOffset) const
+QString NoteEditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                               int *endOffset) const
 {
     int unitStart = 0;
     int unitEnd = 0;
@@ -142,8 +141,8 @@ QString NoteEditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoun
     return text(*startOffset, *endOffset);
 }
 
-QString NoteEditorAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                              int *startOffset, int *endOffset) const
+QString NoteEditorAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                              int *endOffset) const
 {
     int unitStart = 0;
     int unitEnd = 0;

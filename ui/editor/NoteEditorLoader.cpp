@@ -29,8 +29,7 @@ namespace ui {
 
 NoteEditorLoader::NoteEditorLoader(NoteEditor &editor)
     : m_editor(editor)
-{
-}
+{}
 
 NoteEditorLoader::~NoteEditorLoader()
 {

@@ -173,7 +173,7 @@ long searchTarget(NoteEditor &editor, const SearchQuery &query, std::size_t from
 bool isMatchAt(NoteEditor &editor, const SearchQuery &query, std::size_t start, std::size_t end)
 {
     return start < end && !query.text.isEmpty() && searchTarget(editor, query, start, end) == long(start)
-        && std::size_t(editor.SendScintilla(Sci::SCI_GETTARGETEND)) == end;
+           && std::size_t(editor.SendScintilla(Sci::SCI_GETTARGETEND)) == end;
 }
 
 // Each search runs from the end of the last replacement to the end of the note, so the text put in is never

@@ -69,8 +69,8 @@ private:
     SearchDirection m_direction = SearchDirection::Forward;
     std::size_t m_origin = 0;
     std::size_t m_position = 0; // the next slice begins here
-    Leg m_leg{0, 0};       // the pass under way
-    Leg m_secondLeg{0, 0}; // the pass round the end of the note
+    Leg m_leg{0, 0};            // the pass under way
+    Leg m_secondLeg{0, 0};      // the pass round the end of the note
     bool m_running = false;
     bool m_wrapped = false;
     std::size_t m_searched = 0;

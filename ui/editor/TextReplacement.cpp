@@ -28,8 +28,9 @@ TextDifference differenceBetween(std::string_view oldText, std::string_view newT
     std::size_t same = static_cast<std::size_t>(
         std::mismatch(oldText.rbegin(), oldText.rbegin() + std::ptrdiff_t(most), newText.rbegin()).first
         - oldText.rbegin());
-    while (same > 0 && (continuesCharacter(oldText, oldText.size() - same) ||
-                        continuesCharacter(newText, newText.size() - same)))
+    while (
+        same > 0
+        && (continuesCharacter(oldText, oldText.size() - same) || continuesCharacter(newText, newText.size() - same)))
         --same;
     return {start, oldText.size() - same, newText.size() - same};
 }
@@ -47,8 +48,8 @@ bool replaceTextAsOneStep(NoteEditor &editor, std::string_view newText)
     // Scintilla keeps the lines in view when a change lies wholly above them or below their start; one that
     // runs from above into them would drag the view to where it began.
     const long topLine = editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
-    const auto topStart = static_cast<std::size_t>(
-        editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine)));
+    const auto topStart =
+        static_cast<std::size_t>(editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine)));
     const bool viewInside = change.start < topStart && change.oldEnd > topStart;
 
     const bool readOnly = editor.isReadOnly();
@@ -65,8 +66,8 @@ bool replaceTextAsOneStep(NoteEditor &editor, std::string_view newText)
         editor.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(topLine));
     if (caretInside)
         editor.SendScintilla(Sci::SCI_SETEMPTYSELECTION,
-                             static_cast<unsigned long>(editor.SendScintilla(
-                                 Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(line), column)));
+                             static_cast<unsigned long>(
+                                 editor.SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(line), column)));
     return true;
 }
 

@@ -12,7 +12,9 @@
 
 namespace ui {
 
-PictureEngine::PictureEngine(QString name) : m_name(std::move(name)) {}
+PictureEngine::PictureEngine(QString name)
+    : m_name(std::move(name))
+{}
 
 QString PictureEngine::preparedFile(int pixels) const
 {
@@ -33,8 +35,8 @@ QPixmap PictureEngine::normalPixmap(const QSize &size) const
 // The disabled, active and selected looks are made from the normal picture by the style, as for any icon.
 QPixmap PictureEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State)
 {
-    const QString cacheKey = QStringLiteral("quillmere-picture/%1/%2x%3/%4")
-                                 .arg(m_name).arg(size.width()).arg(size.height()).arg(int(mode));
+    const QString cacheKey =
+        QStringLiteral("quillmere-picture/%1/%2x%3/%4").arg(m_name).arg(size.width()).arg(size.height()).arg(int(mode));
     QPixmap pixmap;
     if (QPixmapCache::find(cacheKey, &pixmap))
         return pixmap;

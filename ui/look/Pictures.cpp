@@ -14,9 +14,9 @@ namespace {
 // The names are those of the SVG files in resources/ (and of the sizes the build draws in advance, see
 // CMakeLists.txt).
 constexpr std::array<const char *, 12> PictureNames = {
-    "node-folder",   "node-note",   "node-note-attachment", "node-folder-attachment",
-    "tool-refresh",  "tool-search", "tool-expand",          "tool-collapse",
-    "tool-update",   "tool-copy",   "tool-paste",           "program-icon",
+    "node-folder",  "node-note",   "node-note-attachment", "node-folder-attachment",
+    "tool-refresh", "tool-search", "tool-expand",          "tool-collapse",
+    "tool-update",  "tool-copy",   "tool-paste",           "program-icon",
 };
 constexpr int NodeIconCount = 3;
 constexpr int FolderAttachmentSlot = 3;

@@ -37,8 +37,7 @@ ResultRowTexts fitResultRow(const QFontMetrics &metrics, int width, const QStrin
     return texts;
 }
 
-void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                 const QModelIndex &index) const
+void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
@@ -54,11 +53,11 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     const QFontMetrics metrics(option.font);
     QRect area = option.rect.adjusted(Margin, 0, -Margin, 0);
-    const ResultRowTexts texts = fitResultRow(
-        metrics, area.width(), index.data(SearchResultModel::LocationRole).toString(),
-        index.data(SearchResultModel::ExcerptRole).toString(),
-        index.data(SearchResultModel::MatchStartRole).toLongLong(),
-        index.data(SearchResultModel::MatchLengthRole).toLongLong());
+    const ResultRowTexts texts =
+        fitResultRow(metrics, area.width(), index.data(SearchResultModel::LocationRole).toString(),
+                     index.data(SearchResultModel::ExcerptRole).toString(),
+                     index.data(SearchResultModel::MatchStartRole).toLongLong(),
+                     index.data(SearchResultModel::MatchLengthRole).toLongLong());
 
     painter->save();
     painter->setClipRect(option.rect);

@@ -12,7 +12,9 @@ namespace {
 // the paints of the children that follow it in the same pass).
 class FirstPaintWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget &window, std::function<void()> work) : QObject(&window), m_work(std::move(work))
+    FirstPaintWatch(QWidget &window, std::function<void()> work)
+        : QObject(&window)
+        , m_work(std::move(work))
     {
         window.installEventFilter(this);
     }

@@ -9,7 +9,8 @@
 
 namespace ui {
 
-LibraryTreeView::LibraryTreeView(QWidget *parent) : QTreeView(parent)
+LibraryTreeView::LibraryTreeView(QWidget *parent)
+    : QTreeView(parent)
 {
     setHeaderHidden(true);
     setUniformRowHeights(true);
@@ -157,7 +158,8 @@ void LibraryTreeView::scrollTo(const QModelIndex &index, ScrollHint hint)
     // the node shows in it, otherwise bring the node's arrow to the left edge.
     horizontalScrollBar()->setValue(sideways);
     const QRect item = visualRect(index);
-    const int nameStart = item.left() + style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + fontMetrics().averageCharWidth() * 4;
+    const int nameStart = item.left() + style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this)
+                          + fontMetrics().averageCharWidth() * 4;
     if (item.left() < 0 || nameStart > viewport()->width())
         horizontalScrollBar()->setValue(sideways + item.left() - indentation());
 }

@@ -18,7 +18,8 @@ bool installQtChineseTranslations(QCoreApplication &app, const QString &folder)
     auto *translator = new QTranslator(&app);
     if (!translator->load(QtChineseCatalogue.toString(), folder) || !QCoreApplication::installTranslator(translator)) {
         delete translator;
-        std::fprintf(stderr, "Qt's Chinese translations (%s.qm in %s) could not be loaded; Qt's own texts stay English\n",
+        std::fprintf(stderr,
+                     "Qt's Chinese translations (%s.qm in %s) could not be loaded; Qt's own texts stay English\n",
                      qPrintable(QtChineseCatalogue.toString()), qPrintable(folder));
         return false;
     }

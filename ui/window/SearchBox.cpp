@@ -12,7 +12,9 @@ namespace {
 // none, so a screen reader hears its own name ("查询框") and its text as the value.
 class SearchBoxAccessible : public QAccessibleWidget {
 public:
-    explicit SearchBoxAccessible(QWidget *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    explicit SearchBoxAccessible(QWidget *box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -31,7 +33,8 @@ QAccessibleInterface *searchBoxAccessible(const QString &className, QObject *obj
 
 } // namespace
 
-SearchBox::SearchBox(QWidget *parent) : QComboBox(parent)
+SearchBox::SearchBox(QWidget *parent)
+    : QComboBox(parent)
 {
     static const bool factoryInstalled = (QAccessible::installFactory(searchBoxAccessible), true);
     Q_UNUSED(factoryInstalled);

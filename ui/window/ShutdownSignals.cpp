@@ -35,8 +35,12 @@ extern "C" void noteShutdownSignal(int signalNumber)
 class ShutdownSignals final : public QObject {
 public:
     ShutdownSignals(QWidget &window, const int ends[2], std::function<void()> beforeClosing)
-        : QObject(&window), m_window(window), m_beforeClosing(std::move(beforeClosing)), m_readEnd(ends[0]),
-          m_writeEnd(ends[1]), m_notifier(m_readEnd, QSocketNotifier::Read, this)
+        : QObject(&window)
+        , m_window(window)
+        , m_beforeClosing(std::move(beforeClosing))
+        , m_readEnd(ends[0])
+        , m_writeEnd(ends[1])
+        , m_notifier(m_readEnd, QSocketNotifier::Read, this)
     {
         g_signalWriteEnd.store(m_writeEnd);
         struct sigaction action = {};
@@ -63,8 +67,7 @@ private:
     void closeWindow()
     {
         char bytes[64];
-        while (::read(m_readEnd, bytes, sizeof bytes) > 0) {
-        }
+        while (::read(m_readEnd, bytes, sizeof bytes) > 0) {}
         if (m_closing)
             return; // a second signal while the input before the first is handled
         m_closing = true;

@@ -1,14 +1,14 @@
 #include "ui/window/WindowLayout.h"
 
-#include <QEvent>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QScreen>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
-#include <functional>
 #include <QLayout>
 #include <QToolBar>
+#include <functional>
 
 namespace ui {
 
@@ -46,7 +46,10 @@ protected:
 // then, arrives soon after; later moves and frame changes (the user's, a maximised window's) are left alone.
 class PlaceAgain : public QObject {
 public:
-    PlaceAgain(QWidget *window, std::function<QMargins()> place) : QObject(window), m_place(std::move(place)) {}
+    PlaceAgain(QWidget *window, std::function<QMargins()> place)
+        : QObject(window)
+        , m_place(std::move(place))
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

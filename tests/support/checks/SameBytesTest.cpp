@@ -36,22 +36,21 @@ QByteArray withByteAt(qsizetype size, qsizetype offset, char byte)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SameBytesCheck,
-    testing::Values(
-        BytesRow{"same", "abc", "abc", ""}, BytesRow{"both_empty", "", "", ""},
-        BytesRow{"same_nul_inside", QByteArray("a\0b", 3), QByteArray("a\0b", 3), ""},
-        BytesRow{"nul_against_end", QByteArray("a\0", 2), QByteArray("a"),
-                 "the bytes differ first at offset 1 (expected 2 bytes, got 1)\n"
-                 "  expected: 61 [00]\n    actual: 61 [end]"},
-        BytesRow{"one_byte_in_the_middle", QByteArray(100000, 'x'), withByteAt(100000, 50000, 'y'),
-                 "the bytes differ first at offset 50000 (expected 100000 bytes, got 100000)\n"
-                 "  expected: ... 78 78 78 78 78 78 78 78 [78] 78 78 78 78 78 78 78 78 ...\n"
-                 "    actual: ... 78 78 78 78 78 78 78 78 [79] 78 78 78 78 78 78 78 78 ..."},
-        BytesRow{"actual_longer", "abc", "abcde",
-                 "the bytes differ first at offset 3 (expected 3 bytes, got 5)\n"
-                 "  expected: 61 62 63 [end]\n    actual: 61 62 63 [64] 65"},
-        BytesRow{"empty_against_mark", "", testsupport::ByteOrderMark,
-                 "the bytes differ first at offset 0 (expected 0 bytes, got 3)\n"
-                 "  expected: [end]\n    actual: [EF] BB BF"}),
+    testing::Values(BytesRow{"same", "abc", "abc", ""}, BytesRow{"both_empty", "", "", ""},
+                    BytesRow{"same_nul_inside", QByteArray("a\0b", 3), QByteArray("a\0b", 3), ""},
+                    BytesRow{"nul_against_end", QByteArray("a\0", 2), QByteArray("a"),
+                             "the bytes differ first at offset 1 (expected 2 bytes, got 1)\n"
+                             "  expected: 61 [00]\n    actual: 61 [end]"},
+                    BytesRow{"one_byte_in_the_middle", QByteArray(100000, 'x'), withByteAt(100000, 50000, 'y'),
+                             "the bytes differ first at offset 50000 (expected 100000 bytes, got 100000)\n"
+                             "  expected: ... 78 78 78 78 78 78 78 78 [78] 78 78 78 78 78 78 78 78 ...\n"
+                             "    actual: ... 78 78 78 78 78 78 78 78 [79] 78 78 78 78 78 78 78 78 ..."},
+                    BytesRow{"actual_longer", "abc", "abcde",
+                             "the bytes differ first at offset 3 (expected 3 bytes, got 5)\n"
+                             "  expected: 61 62 63 [end]\n    actual: 61 62 63 [64] 65"},
+                    BytesRow{"empty_against_mark", "", testsupport::ByteOrderMark,
+                             "the bytes differ first at offset 0 (expected 0 bytes, got 3)\n"
+                             "  expected: [end]\n    actual: [EF] BB BF"}),
     testsupport::RowName());
 
 } // namespace
