@@ -33,7 +33,7 @@ int main(int, char **argv)
     const bool firstOfUser = instance.acquire();
     // Taken before anything can write: a copy that does not hold the library never writes a note.
     library::LibraryLock libraryLock;
-    const library::LibraryLock::Outcome library = libraryLock.acquire(library::dataRoot());
+    const library::LibraryLock::Outcome library = libraryLock.acquire(library::DataRoot());
     if (library == library::LibraryLock::Outcome::Unusable) {
         std::fprintf(stderr, "Quillmere: %s%s\n", LibraryUnlockedText.toString().toLocal8Bit().constData(),
                      libraryLock.problem().toLocal8Bit().constData());

@@ -20,7 +20,7 @@ namespace library {
 
 enum class IconMarks { Leave, Set };
 
-// The recursive scan behind scanFolder and buildLibraryTree. Each folder is listed once; its accepted
+// The recursive scan behind ScanFolder and buildLibraryTree. Each folder is listed once; its accepted
 // entries are decoded, sorted and appended, its sub-folders scanned through its descriptor. With
 // IconMarks::Set every node's icon is set from the listings alone: a node's attachment folder is one of its
 // siblings, and whether that folder is empty was seen when it was scanned.

@@ -16,7 +16,7 @@ QString dataRootOf(const QString &executablePath)
     return root;
 }
 
-QString dataRoot()
+QString DataRoot()
 {
     // Read as the file system's bytes: applicationFilePath would turn a folder name that is not UTF-8 into
     // U+FFFD, and every path of the library would then name nothing.

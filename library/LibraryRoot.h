@@ -12,7 +12,7 @@ inline constexpr QStringView NoteExtension = u".txt";
 // The folder of the executable at executablePath, with its trailing "/", followed by DataFolderName.
 QString dataRootOf(const QString &executablePath);
 // dataRootOf the running program's executable: the library beside it, whatever the working folder.
-QString dataRoot();
+QString DataRoot();
 
 // True when path's last four characters are exactly ".txt" (letter case counts); nothing else is consulted.
 bool isNotePath(QStringView path);

@@ -6,7 +6,7 @@
 
 namespace library {
 
-void scanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, IncludeNotes includeNotes,
+void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, IncludeNotes includeNotes,
                 const FolderVisited &onFolder)
 {
     FolderScanner scanner(tree, includeNotes, IconMarks::Leave, onFolder);

@@ -37,7 +37,7 @@ using NoteVisitor = std::function<Walk(const NoteFound &)>;
 // folder is scanned once: a link that reaches a folder already scanned (an ancestor or any other, found by
 // device and inode) is a folder without children, as is a folder MaxFolderDepth levels below folder; a link that leads nowhere is a file (so a note when named like one). Names are kept losslessly (see
 // NameDecoding.h). No path is built, so no path-length limit applies. A folder that cannot be listed adds nothing; nothing is reported.
-void scanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, IncludeNotes includeNotes,
+void ScanFolder(LibraryTree &tree, const QString &folder, NodeIndex parent, IncludeNotes includeNotes,
                 const FolderVisited &onFolder = {});
 
 // The whole rebuild: the scan of dataRoot into a new tree, then every node's icon (see Attachments.h), with no

@@ -40,7 +40,7 @@ TEST(DataRoot, FollowsTheRunningExecutable)
     char name[] = "library_tests";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    const QString root = dataRoot();
+    const QString root = DataRoot();
     EXPECT_EQ(root, QCoreApplication::applicationDirPath() + QLatin1String("/Data/"));
 }
 

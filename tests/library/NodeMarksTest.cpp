@@ -28,9 +28,9 @@ TEST(CollectNodePaths, EntryIBelongsToNodeI)
     tree.append(NoNode, u"c.txt", NodeKind::Note);
     const PathList expected{"/lib/Data/Work", "/lib/Data/Work/a.txt", "/lib/Data/Work/Sub", "/lib/Data/Work/Sub/b.txt",
                             "/lib/Data/c.txt"};
-    EXPECT_EQ(collectNodePaths(tree, "/lib/Data/"), expected);
-    EXPECT_EQ(collectNodePaths(tree, "/lib/Data"), expected);
-    EXPECT_TRUE(collectNodePaths(LibraryTree(), "/lib/Data/").isEmpty());
+    EXPECT_EQ(CollectNodePaths(tree, "/lib/Data/"), expected);
+    EXPECT_EQ(CollectNodePaths(tree, "/lib/Data"), expected);
+    EXPECT_TRUE(CollectNodePaths(LibraryTree(), "/lib/Data/").isEmpty());
 }
 
 TEST(AttachmentFolderOf, CutsTheLastNameAtItsLastDot)
@@ -42,7 +42,7 @@ TEST(AttachmentFolderOf, CutsTheLastNameAtItsLastDot)
         {"/d/trailing.", "/d/trailing_Attachments"}, {"/d/计划.txt", "/d/计划_Attachments"},
     };
     for (const auto &[path, expected] : rows)
-        EXPECT_EQ(attachmentFolderOf(path), expected);
+        EXPECT_EQ(AttachmentFolderOf(path), expected);
 }
 
 TEST(IsFolderEmpty, CountsEveryEntryAndTreatsTheUnlistableAsEmpty)
@@ -52,11 +52,11 @@ TEST(IsFolderEmpty, CountsEveryEntryAndTreatsTheUnlistableAsEmpty)
     lib.file("hidden/.keep");
     lib.folder("nested/empty");
     lib.file("file");
-    EXPECT_TRUE(isFolderEmpty(lib.path("empty")));
-    EXPECT_FALSE(isFolderEmpty(lib.path("hidden")));
-    EXPECT_FALSE(isFolderEmpty(lib.path("nested")));
-    EXPECT_TRUE(isFolderEmpty(lib.path("missing")));
-    EXPECT_TRUE(isFolderEmpty(lib.path("file")));
+    EXPECT_TRUE(IsFolderEmpty(lib.path("empty")));
+    EXPECT_FALSE(IsFolderEmpty(lib.path("hidden")));
+    EXPECT_FALSE(IsFolderEmpty(lib.path("nested")));
+    EXPECT_TRUE(IsFolderEmpty(lib.path("missing")));
+    EXPECT_TRUE(IsFolderEmpty(lib.path("file")));
 }
 
 TEST(HasAttachmentFolder, WantsAFolderOrALinkToOne)
@@ -67,11 +67,11 @@ TEST(HasAttachmentFolder, WantsAFolderOrALinkToOne)
     lib.link("linked_Attachments", "target");
     lib.file("file_Attachments");
     lib.link("broken_Attachments", "missing");
-    EXPECT_TRUE(hasAttachmentFolder(lib.path("folder.txt")));
-    EXPECT_TRUE(hasAttachmentFolder(lib.path("linked")));
-    EXPECT_FALSE(hasAttachmentFolder(lib.path("file.txt")));
-    EXPECT_FALSE(hasAttachmentFolder(lib.path("broken.txt")));
-    EXPECT_FALSE(hasAttachmentFolder(lib.path("none.txt")));
+    EXPECT_TRUE(HasAttachmentFolder(lib.path("folder.txt")));
+    EXPECT_TRUE(HasAttachmentFolder(lib.path("linked")));
+    EXPECT_FALSE(HasAttachmentFolder(lib.path("file.txt")));
+    EXPECT_FALSE(HasAttachmentFolder(lib.path("broken.txt")));
+    EXPECT_FALSE(HasAttachmentFolder(lib.path("none.txt")));
 }
 
 struct MarkerRow {
@@ -90,8 +90,8 @@ TEST_P(Markers, ListingsAndPathQueriesAgree)
     GetParam().build(lib);
 
     LibraryTree queried;
-    scanFolder(queried, lib.root(), NoNode, IncludeNotes::Yes);
-    markNodeIcons(queried, collectNodePaths(queried, lib.root()));
+    ScanFolder(queried, lib.root(), NoNode, IncludeNotes::Yes);
+    MarkNodeIcons(queried, CollectNodePaths(queried, lib.root()));
     EXPECT_EQ(describeIcons(queried), GetParam().expected);
 
     EXPECT_EQ(describeIcons(buildLibraryTree(lib.root())), GetParam().expected);
@@ -222,15 +222,15 @@ TEST(MarkNodeIcons, ANodeGoneSinceTheScanKeepsItsIcon)
     lib.file("marked.txt");
     lib.file("marked_Attachments/x");
     LibraryTree tree;
-    scanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes);
-    const PathList paths = collectNodePaths(tree, lib.root());
+    ScanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes);
+    const PathList paths = CollectNodePaths(tree, lib.root());
     ASSERT_TRUE(QFile::remove(lib.path("gone.txt")));
     ASSERT_TRUE(QFile::remove(lib.path("marked.txt")));
-    markNodeIcons(tree, paths);
+    MarkNodeIcons(tree, paths);
     EXPECT_EQ(describeIcons(tree), QStringList({"gone.txt 0", "marked.txt 2", "marked_Attachments/ 0"}));
 
     tree.setIcon(0, NodeIcon::Note);
-    markNodeIcons(tree, paths);
+    MarkNodeIcons(tree, paths);
     EXPECT_EQ(tree.icon(0), NodeIcon::Note);
 }
 

@@ -27,7 +27,7 @@ using testsupport::PrintTo;
 LibraryTree scan(const QString &folder, IncludeNotes includeNotes = IncludeNotes::Yes)
 {
     LibraryTree tree;
-    scanFolder(tree, folder, NoNode, includeNotes);
+    ScanFolder(tree, folder, NoNode, includeNotes);
     return tree;
 }
 
@@ -224,7 +224,7 @@ TEST(ScanFolder, LinkWebInsideTheLibraryGivesEachFolderOnce)
     makeLinkWeb(lib, "");
     int visits = 0;
     LibraryTree tree;
-    scanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
+    ScanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
     EXPECT_EQ(visits, 31); // the library and its thirty folders
     EXPECT_EQ(tree.size(), 30 + 2 * 29);
     EXPECT_EQ(describe(tree).mid(0, 4), QStringList({"d0/", "d0/a/", "d0/b/", "d1/"}));
@@ -238,7 +238,7 @@ TEST(ScanFolder, LinkWebOutsideTheLibraryIsScannedOnceUnderItsFirstLink)
     lib.link("Web", outside.path("d0"));
     int visits = 0;
     LibraryTree tree;
-    scanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
+    ScanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
     EXPECT_EQ(visits, 31);
     // Web, then each level's "a" (scanned) and "b" (already scanned); the last folder holds no links.
     EXPECT_EQ(tree.size(), 1 + 2 * 29);
@@ -257,7 +257,7 @@ TEST(ScanFolder, LinkToTheSystemFolderOfDevicesEnds)
     lib.link("sys", "/sys");
     int visits = 0;
     LibraryTree tree;
-    scanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
+    ScanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
     EXPECT_EQ(tree.name(0), u"a.txt");
     EXPECT_EQ(tree.name(1), u"sys");
     EXPECT_EQ(tree.kind(1), NodeKind::Folder);
@@ -333,7 +333,7 @@ TEST(ScanFolder, MissingOrEmptyLibraryGivesAnEmptyTree)
          {lib.path("Missing"), lib.path("plain file"), lib.path("Empty"), lib.path("Hidden"), QString()}) {
         int visits = 0;
         LibraryTree tree;
-        scanFolder(tree, folder, NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
+        ScanFolder(tree, folder, NoNode, IncludeNotes::Yes, [&visits] { ++visits; });
         EXPECT_TRUE(tree.isEmpty()) << folder.toStdString();
         EXPECT_EQ(visits, folder.contains(u"Empty") || folder.contains(u"Hidden") ? 1 : 0) << folder.toStdString();
     }
@@ -464,7 +464,7 @@ TEST(ScanFolder, VisitsEachListedFolderBeforeItsEntries)
     lib.file("c.txt");
     LibraryTree tree;
     std::vector<NodeIndex> sizeAtVisit;
-    scanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&] { sizeAtVisit.push_back(tree.size()); });
+    ScanFolder(tree, lib.root(), NoNode, IncludeNotes::Yes, [&] { sizeAtVisit.push_back(tree.size()); });
     // The library, Work (after c.txt and Work), Sub (after a.txt, Loop and Sub as well): no visit for the
     // skipped folder nor for the link back.
     EXPECT_EQ(sizeAtVisit, std::vector<NodeIndex>({0, 2, 5}));
@@ -477,7 +477,7 @@ TEST(ScanFolder, AddsUnderTheGivenParent)
     lib.file("c.txt");
     LibraryTree tree;
     const NodeIndex top = tree.append(NoNode, u"Top", NodeKind::Folder);
-    scanFolder(tree, lib.root().chopped(1), top, IncludeNotes::Yes); // without the trailing "/"
+    ScanFolder(tree, lib.root().chopped(1), top, IncludeNotes::Yes); // without the trailing "/"
     EXPECT_EQ(describe(tree), QStringList({"Top/", "Top/c.txt", "Top/Sub/", "Top/Sub/b.txt"}));
 }
 

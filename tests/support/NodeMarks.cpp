@@ -38,7 +38,7 @@ bool isDotEntry(const char *name)
 
 } // namespace
 
-PathList collectNodePaths(const LibraryTree &tree, const QString &base)
+PathList CollectNodePaths(const LibraryTree &tree, const QString &base)
 {
     const QString top = base.endsWith(u'/') ? base : base + u'/';
     PathList paths;
@@ -53,7 +53,7 @@ PathList collectNodePaths(const LibraryTree &tree, const QString &base)
     return paths;
 }
 
-void markNodeIcons(LibraryTree &tree, const PathList &paths)
+void MarkNodeIcons(LibraryTree &tree, const PathList &paths)
 {
     const NodeIndex count = std::min<NodeIndex>(tree.size(), static_cast<NodeIndex>(paths.size()));
     for (NodeIndex node = 0; node < count; ++node) {
@@ -68,12 +68,12 @@ void markNodeIcons(LibraryTree &tree, const PathList &paths)
         case PathKind::Missing:
             break;
         }
-        if (hasAttachmentFolder(path) && !isFolderEmpty(attachmentFolderOf(path)))
+        if (HasAttachmentFolder(path) && !IsFolderEmpty(AttachmentFolderOf(path)))
             tree.setIcon(node, NodeIcon::Attachment);
     }
 }
 
-QString attachmentFolderOf(const QString &path)
+QString AttachmentFolderOf(const QString &path)
 {
     const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
     const qsizetype dot = path.lastIndexOf(u'.');
@@ -83,12 +83,12 @@ QString attachmentFolderOf(const QString &path)
     return folder;
 }
 
-bool hasAttachmentFolder(const QString &path)
+bool HasAttachmentFolder(const QString &path)
 {
-    return kindOf(attachmentFolderOf(path)) == PathKind::Folder;
+    return kindOf(AttachmentFolderOf(path)) == PathKind::Folder;
 }
 
-bool isFolderEmpty(const QString &folder)
+bool IsFolderEmpty(const QString &folder)
 {
     const base::ParentFolder at = base::openParentFolder(base::encodeFileName(folder));
     const int fd = at.folder.valid() && !at.name.isEmpty()

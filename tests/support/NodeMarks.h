@@ -13,17 +13,17 @@ namespace testsupport {
 
 // Entry i is the full path of node i: base, "/" unless base ends with one, and the node's relative path.
 using PathList = QStringList;
-PathList collectNodePaths(const library::LibraryTree &tree, const QString &base);
+PathList CollectNodePaths(const library::LibraryTree &tree, const QString &base);
 
 // Sets every node's icon from entry i of paths: 0 for an existing folder, 1 for an existing file, then 2
 // when the attachment folder exists and is not empty; a path that cannot be queried keeps 0.
-void markNodeIcons(library::LibraryTree &tree, const PathList &paths);
+void MarkNodeIcons(library::LibraryTree &tree, const PathList &paths);
 
 // The path's folder part, its last name cut at the last ".", then "_Attachments".
-QString attachmentFolderOf(const QString &path);
-// True when attachmentFolderOf(path) is a folder (or a link to one).
-bool hasAttachmentFolder(const QString &path);
+QString AttachmentFolderOf(const QString &path);
+// True when AttachmentFolderOf(path) is a folder (or a link to one).
+bool HasAttachmentFolder(const QString &path);
 // True when folder holds no entry at all (hidden ones count), or cannot be listed.
-bool isFolderEmpty(const QString &folder);
+bool IsFolderEmpty(const QString &folder);
 
 } // namespace testsupport

@@ -77,7 +77,7 @@ constexpr QKeyCombination UpdateKey = Qt::Key_F1;
 FormServices withDefaults(FormServices services, QWidget *window)
 {
     if (!services.dataRoot)
-        services.dataRoot = [] { return library::dataRoot(); };
+        services.dataRoot = [] { return library::DataRoot(); };
     if (!services.dialogs)
         services.dialogs = std::make_shared<WidgetDialogs>(window);
     if (!services.shell)
