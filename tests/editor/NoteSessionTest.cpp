@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -96,6 +97,23 @@ TEST_F(NoteSessionTest, LoadReplacesTextResetsCaretUndoAndScroll)
     EXPECT_FALSE(editor.isReadOnly());
     EXPECT_TRUE(session.holdsNote());
     EXPECT_EQ(session.currentPath(), path("a.txt"));
+}
+
+// The sideways scroll range follows the note shown: a short note after a wide one offers no scrolling into
+// empty space, and a wide note gets its range back as it is painted.
+TEST_F(NoteSessionTest, TheSidewaysScrollRangeBelongsToTheNoteShown)
+{
+    QScrollBar *sideways = editor.horizontalScrollBar();
+    open(noteWith("wide.txt", QByteArray("wide ").repeated(300)));
+    editor.viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sideways->maximum() > 0; })) << "a wide line widens the range";
+
+    open(noteWith("narrow.txt", "short"));
+    editor.viewport()->repaint();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(sideways->maximum(), 0);
+    EXPECT_EQ(sideways->value(), 0);
 }
 
 TEST_F(NoteSessionTest, LoadedDocumentKeepsEditorSettings)

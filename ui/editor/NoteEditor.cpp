@@ -249,6 +249,9 @@ void NoteEditor::resetViewToStart()
     SendScintilla(SCI_DOCUMENTSTART);
     SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
     SendScintilla(SCI_SETXOFFSET, 0UL);
+    // Scintilla only ever widens the tracked scroll width; the next note starts narrow again, and its own
+    // widest line painted widens it.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
 }
 
 void NoteEditor::updateLineNumberWidth()
