@@ -692,10 +692,12 @@ void TForm1::TreeView1Click()
 bool TForm1::openNode(library::NodeIndex node)
 {
     const QString path = pathOf(node);
+    // Taken before the read: a box the read opens lets the whole tree arrive, which numbers nodes afresh.
+    const library::NodeKind kind = m_model->tree().kind(node);
     const bool read = m_session->openNode(path, library::isNotePath(path) ? NoteSession::NodeContent::Note
                                                                           : NoteSession::NodeContent::Folder);
     // By the node's own kind, also when the read failed: a folder command must never reach a note.
-    setItemCommandsFor(m_model->tree().kind(node));
+    setItemCommandsFor(kind);
     if (read)
         hideTreeHorizontalScrollBar();
     return read;
