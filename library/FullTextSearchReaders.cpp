@@ -55,8 +55,12 @@ NoteReaders::~NoteReaders()
 
 void NoteReaders::submit(NoteToSearch &&note, const NoteSearchedSink &done)
 {
+    if (m_chunk.empty() || m_chunk.back().folder != note.folder)
+        ++m_chunkFolders;
     m_chunk.push_back(std::move(note));
-    if (m_chunk.size() >= ChunkNotes)
+    // A folder's descriptor stays open until its notes are read: a run from many folders goes early, so the
+    // runs in flight hold at most Window * ChunkFolders descriptors, far below the usual limit of 1,024.
+    if (m_chunk.size() >= ChunkNotes || m_chunkFolders >= ChunkFolders)
         queueChunk(done);
 }
 
@@ -71,6 +75,7 @@ void NoteReaders::queueChunk(const NoteSearchedSink &done)
     slot(m_submitted).notes = std::move(m_chunk);
     m_chunk = {};
     m_chunk.reserve(ChunkNotes);
+    m_chunkFolders = 0;
     ++m_submitted;
     const bool uncached = m_uncached.load(std::memory_order_relaxed);
     lock.unlock();

@@ -46,6 +46,7 @@ class NoteReaders {
 public:
     static constexpr std::size_t ChunkNotes = 32;
     static constexpr std::size_t Window = 32;
+    static constexpr std::size_t ChunkFolders = 8; // the most folders one run holds open
 
     // How many threads read while the notes come from the page cache, and while they come from the disk.
     struct Threads {
@@ -92,6 +93,7 @@ private:
     std::condition_variable m_queuedForTheDisk; // the same for the readers beyond the cached ones
     std::condition_variable m_read;             // an outcome is ready
     std::vector<NoteToSearch> m_chunk;          // the run being filled, the caller's alone
+    std::size_t m_chunkFolders = 0;             // the folders of m_chunk
     std::vector<Slot> m_slots;
     std::uint64_t m_submitted = 0;
     std::uint64_t m_taken = 0;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -343,6 +345,28 @@ TEST(SearchLibrary, ManyNotesKeepTheirOrderAndTheRowLimit)
     EXPECT_EQ(found.counts.matchingLines, 2 * Notes);
     EXPECT_EQ(found.counts.matchingNotes, Notes);
     EXPECT_EQ(found.counts.shownLines, 2001);
+}
+
+// Each folder's descriptor stays open until its notes are read. A library of one note per folder must not
+// run the search out of descriptors (here a limit of 400, below the usual 1,024), which would count its
+// notes unreadable and could starve the writer of the note being typed into.
+TEST(SearchLibrary, ALibraryOfManyFoldersDoesNotRunOutOfDescriptors)
+{
+    LibraryFixture lib;
+    constexpr int Folders = 3000;
+    for (int i = 0; i < Folders; ++i)
+        lib.file(QStringLiteral("f%1/n.txt").arg(i, 4, 10, QChar(u'0')), Mark + "target\n");
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = 400;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    const Found found = search(lib.root(), "target");
+
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(found.counts.unreadableNotes, 0);
+    EXPECT_EQ(found.counts.matchingNotes, Folders);
 }
 
 } // namespace
