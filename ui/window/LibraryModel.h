@@ -23,6 +23,8 @@ public:
     using QAbstractItemModel::QAbstractItemModel;
 
     const library::LibraryTree &tree() const { return m_tree; }
+    // True while 刷新 fills the tree afresh: no node number names anything until the reset that ends it.
+    bool relisting() const { return m_relisting; }
     void setTree(library::LibraryTree tree);
     // The refresh: the whole library at dataRoot listed afresh, in one model reset. The new tree is built in
     // the old one's storage, so a big library is never held twice; until it is complete the model has no rows

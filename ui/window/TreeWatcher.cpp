@@ -155,6 +155,8 @@ bool TreeWatcher::eventFilter(QObject *watched, QEvent *event)
 
 bool TreeWatcher::isAttachmentFolder(int wd) const
 {
+    if (m_model.relisting())
+        return false; // the reset that ends the refresh watches every folder afresh
     const Watch *w = find(wd);
     return w && w->folder != NoNode && m_model.tree().name(w->folder).endsWith(library::AttachmentSuffix);
 }
@@ -189,6 +191,12 @@ void TreeWatcher::readNotifications()
 
 void TreeWatcher::followChangedFolders()
 {
+    // A refresh lists every folder anyway, and its reset watches them afresh; the node numbers of the watches
+    // name nothing until then.
+    if (m_model.relisting()) {
+        m_changed.clear();
+        return;
+    }
     std::vector<int> changed = std::move(m_changed);
     m_changed.clear();
     std::sort(changed.begin(), changed.end());
@@ -215,6 +223,8 @@ void TreeWatcher::follow(int wd)
 
 void TreeWatcher::checkUnwatched()
 {
+    if (m_model.relisting())
+        return;
     std::vector<int> keys;
     for (const Watch &w : m_watches) {
         if (w.wd < 0)
