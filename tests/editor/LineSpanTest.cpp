@@ -36,9 +36,16 @@ TEST_P(SelectLineSpan, SelectsTheSpanCutToTheText)
 }
 
 const SpanRow spanRows[] = {
-    {"on_the_first_line", {1, 6, 4}, 6, 10},         {"after_multibyte_characters", {2, 7, 5}, 18, 23},
-    {"length_past_the_line_end", {1, 6, 40}, 6, 10}, {"column_past_the_line_end", {1, 30, 2}, 10, 10},
-    {"line_past_the_last_line", {9, 0, 4}, 24, 28},  {"line_zero", {0, 0, 5}, 0, 5},
+    {"on_the_first_line", {1, 6, 4}, 6, 10},
+    {"after_multibyte_characters", {2, 7, 5}, 18, 23},
+    {"length_past_the_line_end", {1, 6, 40}, 6, 10},
+    {"column_past_the_line_end", {1, 30, 2}, 10, 10},
+    {"line_past_the_last_line", {9, 0, 4}, 24, 28},
+    {"line_zero", {0, 0, 5}, 0, 5},
+    // Bytes inside 中 and 文 (the note changed since it was searched): the ends take whole characters, so
+    // typing over the selection cannot leave half a character in the note.
+    {"ends_inside_characters", {2, 1, 3}, 11, 17},
+    {"column_of_absurd_size", {1, 1L << 40, 2}, 10, 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SelectLineSpan, ::testing::ValuesIn(spanRows), testsupport::RowName());
