@@ -86,14 +86,18 @@ void NoteWatcher::readNotifications()
         for (ssize_t offset = 0; offset < length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
-            // The kernel has dropped a watch whose file or folder is gone; the check sets a new one.
+            // The kernel has dropped a watch: ours, dropped on purpose, or one whose file or folder is gone,
+            // which its IN_DELETE_SELF or IN_MOVE_SELF has told already. The next check sets a new one.
             if (event->mask & IN_IGNORED) {
                 for (Watch *w : {&m_file, &m_folder}) {
                     if (w->wd == event->wd)
                         *w = {};
                 }
+                continue;
             }
-            any = true;
+            // Events still queued for the previous note's watches are no news about this one.
+            if (event->wd == m_file.wd || event->wd == m_folder.wd || (event->mask & IN_Q_OVERFLOW))
+                any = true;
         }
     }
     if (any)
