@@ -38,11 +38,12 @@ base::Result<QString> writeConflictCopy(const QString &notePath, const QString &
     // second, and one copy arrives beside the other: the later one takes the next number, never its place.
     for (int number = 1;; ++number) {
         const QString copyPath = folder + base::decodeFileName(conflictCopyName(noteName, when, number));
-        const base::Result<FileIdentity> written = writeNewNote(copyPath, text, size, form);
-        if (written)
+        const GuardedWrite written = writeNewNote(copyPath, text, size, form);
+        if (written.written)
             return copyPath;
-        if (number == MaxCopiesInOneSecond || !FileIdentity::of(copyPath).exists)
-            return base::failure(written.error());
+        // Our bytes standing at the name after a failed last step make that name ours, not taken by another.
+        if (written.replacedAnyway.exists || number == MaxCopiesInOneSecond || !FileIdentity::of(copyPath).exists)
+            return base::failure(written.written.error());
     }
 }
 

@@ -87,6 +87,7 @@ GuardedWrite writeNoteIfUnchanged(const QString &path, const char *text, std::si
 
 // Writes a new note at path; nothing that stands at the name, a dangling link included, is ever replaced
 // (it fails with "Cannot create file "<path>". File exists").
-base::Result<FileIdentity> writeNewNote(const QString &path, const char *text, std::size_t size, LineBreak form);
+// Its replacedAnyway tells a failure after the bytes took the name (their close or the folder's flush).
+GuardedWrite writeNewNote(const QString &path, const char *text, std::size_t size, LineBreak form);
 
 } // namespace notes

@@ -28,9 +28,9 @@ GuardedWrite writeNoteIfUnchanged(const QString &path, const char *text, std::si
     return write(path, text, size, form, AtomicReplace::Mode::Replace, &expected);
 }
 
-base::Result<FileIdentity> writeNewNote(const QString &path, const char *text, std::size_t size, LineBreak form)
+GuardedWrite writeNewNote(const QString &path, const char *text, std::size_t size, LineBreak form)
 {
-    return write(path, text, size, form, AtomicReplace::Mode::CreateOnly, nullptr).written;
+    return write(path, text, size, form, AtomicReplace::Mode::CreateOnly, nullptr);
 }
 
 } // namespace notes

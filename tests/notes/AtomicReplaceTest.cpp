@@ -280,7 +280,7 @@ TEST_P(NewNoteOnTakenName, IsRefusedAndNothingChanges)
     const QString path = GetParam().prepare(m_folder);
     const QStringList before = m_folder.entries();
 
-    const base::Result<FileIdentity> written = writeNewNote(path, "copy", 4, LineBreak::Dos);
+    const base::Result<FileIdentity> written = writeNewNote(path, "copy", 4, LineBreak::Dos).written;
 
     EXPECT_EQ(written.error(), QStringLiteral("Cannot create file \"%1\". File exists").arg(path));
     EXPECT_EQ(m_folder.entries(), before);
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Taken, NewNoteOnTakenName,
 TEST(AtomicReplace, NewNoteOnAFreeNameIsWritten)
 {
     const NoteFolder folder;
-    const base::Result<FileIdentity> written = writeNewNote(folder.path("n.txt"), "a\nb", 3, LineBreak::Mac);
+    const base::Result<FileIdentity> written = writeNewNote(folder.path("n.txt"), "a\nb", 3, LineBreak::Mac).written;
     ASSERT_EQ(written.errorOr({}), QString());
     EXPECT_EQ(readBytes(folder.path("n.txt")), Mark + "a\rb");
     EXPECT_EQ(folder.entries(), QStringList{"n.txt"});

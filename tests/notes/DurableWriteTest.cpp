@@ -1,8 +1,12 @@
 #include "NoteFixture.h"
 
+#include "notes/ConflictCopy.h"
+
 #include "support/DurableFault.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
 
 #include <cerrno>
 #include <tuple>
@@ -60,6 +64,27 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailedDurableStep,
                          [](const auto &test) {
                              return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
                          });
+
+// A conflict copy whose close or folder flush fails stands at its name all the same: the failure is
+// reported once, and no further numbered copies are made as if another program had taken the name.
+class LateFailedConflictCopy : public testing::TestWithParam<DurableStepRow> {};
+
+TEST_P(LateFailedConflictCopy, LeavesOneCopyAndSaysSo)
+{
+    const NoteFolder folder;
+    const QString note = folder.writeFile(QStringLiteral("note.txt"), ByteOrderMark + "theirs");
+    const testsupport::DurableFault fault(GetParam().step, EIO);
+
+    const base::Result<QString> copied =
+        writeConflictCopy(note, QString(), "mine", 4, LineBreak::Dos, QDateTime(QDate(2027, 1, 2), QTime(9, 30)));
+
+    EXPECT_FALSE(copied.ok());
+    EXPECT_EQ(folder.entries().size(), 2) << folder.entries().join(u", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LateFailedConflictCopy,
+                         testing::Values(testsupport::DurableSteps[1], testsupport::DurableSteps[2]),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace notes::test

@@ -181,7 +181,7 @@ TEST(NewNote, ANameTakenWhileItIsWrittenIsRefusedAndKept)
     const QString path = folder.path("new.txt");
     const AtMoment beforeCheck(AtomicReplace::Moment::BeforeCheck, [&] { folder.writeFile("new.txt", "theirs"); });
 
-    const base::Result<FileIdentity> written = writeNewNote(path, "mine", 4, LineBreak::Dos);
+    const base::Result<FileIdentity> written = writeNewNote(path, "mine", 4, LineBreak::Dos).written;
 
     EXPECT_EQ(written.error(), QStringLiteral("Cannot create file \"%1\". File exists").arg(path));
     EXPECT_EQ(readBytes(path), "theirs");

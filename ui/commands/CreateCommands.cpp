@@ -78,7 +78,7 @@ void newNote(const CommandContext &c)
         return;
     }
     // A new note is written like any other, with nothing to follow: never through a name already taken.
-    const base::Result<notes::FileIdentity> created = notes::writeNewNote(path, "", 0, notes::LineBreak::Dos);
+    const base::Result<notes::FileIdentity> created = notes::writeNewNote(path, "", 0, notes::LineBreak::Dos).written;
     if (!created) {
         c.dialogs.error(created.error());
         return;
