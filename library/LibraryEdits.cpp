@@ -193,7 +193,10 @@ EditResult moveEntry(const QString &from, const QString &to)
         return succeeded();
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return failed(base::cannotRename, errno, from, to);
-    return moveEntryReservingName(from, to);
+    // The file system cannot rename without replacing: the same two folders, already open, reserve the name.
+    if (const int error = moveReservingName(ends))
+        return failed(base::cannotRename, error, from, to);
+    return succeeded();
 }
 
 EditResult moveEntryReservingName(const QString &from, const QString &to)
