@@ -12,6 +12,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -96,7 +97,7 @@ private:
     class SharedFolders;
     bool scansOnTwoThreads(std::size_t depth);
     void appendOnTwoThreads(std::size_t depth, NodeIndex parent);
-    void scanAhead(SharedFolders &shared, std::size_t depth) const;
+    void scanAhead(SharedFolders &shared, std::size_t depth, const std::stop_token &stop) const;
     void appendSharedFolder(SharedFolders &shared, std::size_t k, std::size_t depth, Entry &entry);
     std::unique_ptr<Part> scanPart(const SharedFolders &shared, std::size_t k, std::size_t depth) const;
     void appendPart(Part &part, std::size_t depth, Entry &entry);

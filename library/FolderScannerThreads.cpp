@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace library {
@@ -130,9 +131,11 @@ void FolderScanner::appendOnTwoThreads(std::size_t depth, NodeIndex parent)
             folders.push_back(&entry);
     }
     SharedFolders shared(here.listing.descriptor(), std::move(folders));
+    // Stopped when the level is appended (the jthread's end), or as soon as the tree is full: the parts of
+    // the folders this thread no longer appends are never collected.
     std::jthread helper;
     if (shared.size() > 1)
-        helper = std::jthread([this, &shared, depth] { scanAhead(shared, depth); });
+        helper = std::jthread([this, &shared, depth](const std::stop_token &stop) { scanAhead(shared, depth, stop); });
     std::size_t next = 0;
     for (const SortSlot &slot : here.order) {
         Entry &entry = here.entries[slot.entry];
@@ -141,6 +144,8 @@ void FolderScanner::appendOnTwoThreads(std::size_t depth, NodeIndex parent)
         if (entry.kind == NodeKind::Note && !visitNote(here, entry, parent))
             continue;
         entry.node = m_tree.append(parent, here.name(entry), entry.kind);
+        if (entry.node == NoNode)
+            helper.request_stop();
         if (entry.node == NoNode || entry.kind != NodeKind::Folder)
             continue;
         if (plainFolder)
@@ -150,10 +155,10 @@ void FolderScanner::appendOnTwoThreads(std::size_t depth, NodeIndex parent)
     }
 }
 
-// The second thread: every folder not claimed yet, in order, while few parts wait.
-void FolderScanner::scanAhead(SharedFolders &shared, std::size_t depth) const
+// The second thread: every folder not claimed yet, in order, while few parts wait, until stopped.
+void FolderScanner::scanAhead(SharedFolders &shared, std::size_t depth, const std::stop_token &stop) const
 {
-    for (std::size_t k = 0; k < shared.size();) {
+    for (std::size_t k = 0; k < shared.size() && !stop.stop_requested();) {
         if (shared.tooManyWaiting()) {
             shared.waitForAChange();
             continue;

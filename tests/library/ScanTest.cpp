@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -453,6 +457,56 @@ INSTANTIATE_TEST_SUITE_P(
                                          lib.file(chain + "/lost.txt");
                                      }}),
     [](const ::testing::TestParamInfo<SharedScanCase> &row) { return std::string(row.param.name); });
+
+// A tree that is full refuses every further node. The two threads then share folders the tree will never
+// take: the scan must still end, with the first nodes one thread takes. The limit falls on a shared folder
+// itself, inside one (its part copied in only in part), and on the attachment folder beside one.
+struct FullTreeCase {
+    const char *name;
+    const char *under; // where the shared folders lie: "" for many top-level folders, a folder for few
+    int folders;
+    NodeIndex maxNodes;
+};
+
+void PrintTo(const FullTreeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FullTreeScan : public ::testing::TestWithParam<FullTreeCase> {};
+
+// A scan that never ends cannot be stopped from outside: the test reports it and ends the program, instead of
+// leaving CTest to time it out without a word.
+void rebuildOrGiveUp(LibraryTree &tree, const QString &root, ScanThreads threads)
+{
+    auto scan = std::async(std::launch::async, [&] { rebuildLibraryTree(tree, root, {}, threads); });
+    if (scan.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        std::cerr << "the scan of a full tree did not end" << std::endl;
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+TEST_P(FullTreeScan, EndsWithTheNodesOneThreadTakes)
+{
+    LibraryFixture lib;
+    makeFolders(lib, QString::fromLatin1(GetParam().under), GetParam().folders);
+    LibraryTree one(GetParam().maxNodes);
+    rebuildLibraryTree(one, lib.root(), {}, ScanThreads::One);
+    ASSERT_EQ(one.size(), GetParam().maxNodes);
+    for (const ScanThreads threads : {ScanThreads::Two, ScanThreads::TwoAllInParts}) {
+        LibraryTree tree(GetParam().maxNodes);
+        rebuildOrGiveUp(tree, lib.root(), threads);
+        EXPECT_EQ(describeIcons(tree), describeIcons(one)) << (threads == ScanThreads::Two ? "two" : "all in parts");
+    }
+}
+
+// Each folder Fnn of makeFolders gives five nodes: Fnn, note.txt, Sub, deep.txt, Fnn_Attachments.
+INSTANTIATE_TEST_SUITE_P(Table, FullTreeScan,
+                         ::testing::Values(FullTreeCase{"full_before_a_top_level_folder", "", 40, 30},
+                                           FullTreeCase{"full_inside_a_top_level_folder", "", 40, 32},
+                                           FullTreeCase{"full_before_an_attachment_folder", "", 40, 29},
+                                           FullTreeCase{"full_before_a_second_level_folder", "A/", 12, 16}),
+                         [](const ::testing::TestParamInfo<FullTreeCase> &row) { return std::string(row.param.name); });
 
 TEST(ScanFolder, VisitsEachListedFolderBeforeItsEntries)
 {
