@@ -138,6 +138,8 @@ void FolderScanner::appendOnTwoThreads(std::size_t depth, NodeIndex parent)
         helper = std::jthread([this, &shared, depth](const std::stop_token &stop) { scanAhead(shared, depth, stop); });
     std::size_t next = 0;
     for (const SortSlot &slot : here.order) {
+        if (stopRequested()) // also when this thread lists no folder of its own, taking only parts
+            return;
         Entry &entry = here.entries[slot.entry];
         const bool plainFolder = isPlainFolder(entry.kind, entry.isLink);
         const std::size_t k = plainFolder ? next++ : 0;
@@ -214,6 +216,7 @@ std::unique_ptr<FolderScanner::Part> FolderScanner::scanPart(const SharedFolders
     const FolderVisited noCallback; // the scanner keeps a reference
     FolderScanner scanner(part->tree, m_includeNotes, m_marks, noCallback, static_cast<int>(m_maxDepth - depth - 1));
     scanner.m_partOnly = true;
+    scanner.m_stop = m_stop;
     Level &top = scanner.level(0);
     if (top.listing.open(shared.folder, shared.entry(k).rawName.data()))
         part->hasEntries = scanner.visitFolder(0, NoNode, Reached::Plainly);

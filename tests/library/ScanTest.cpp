@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <stop_token>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -507,6 +508,62 @@ INSTANTIATE_TEST_SUITE_P(Table, FullTreeScan,
                                            FullTreeCase{"full_before_an_attachment_folder", "", 40, 29},
                                            FullTreeCase{"full_before_a_second_level_folder", "A/", 12, 16}),
                          [](const ::testing::TestParamInfo<FullTreeCase> &row) { return std::string(row.param.name); });
+
+// A stop requested while the scan runs (here by the folder callback, at its nth call) ends it before its next
+// folder, on either thread: the scan says it was stopped and holds little of the library.
+struct StopCase {
+    const char *name;
+    ScanThreads threads;
+    int stopAtCall;
+};
+
+void PrintTo(const StopCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class StoppedScan : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedScan, EndsBeforeItsNextFolder)
+{
+    LibraryFixture lib;
+    makeFolders(lib, "", 40);
+    const LibraryTree whole = buildLibraryTree(lib.root());
+    std::stop_source stop;
+    if (GetParam().stopAtCall == 0)
+        stop.request_stop();
+    int calls = 0;
+    const FolderVisited countAndStop = [&] {
+        if (++calls == GetParam().stopAtCall)
+            stop.request_stop();
+    };
+    LibraryTree tree;
+    EXPECT_FALSE(rebuildLibraryTree(tree, lib.root(), countAndStop, GetParam().threads, stop.get_token()));
+    EXPECT_LT(tree.size(), whole.size() / 4) << calls << " folder calls";
+}
+
+// Row stopAtCall 0: the stop came before the scan began. Only this thread calls back, and on two threads
+// not for every folder, so the rows that stop inside the library run on one.
+INSTANTIATE_TEST_SUITE_P(Table, StoppedScan,
+                         ::testing::Values(StopCase{"one_thread_before_it_began", ScanThreads::One, 0},
+                                           StopCase{"one_thread_at_the_library_folder", ScanThreads::One, 1},
+                                           StopCase{"one_thread_in_the_second_folder", ScanThreads::One, 3},
+                                           StopCase{"two_threads_before_they_began", ScanThreads::Two, 0},
+                                           StopCase{"two_threads_at_the_library_folder", ScanThreads::Two, 1},
+                                           StopCase{"all_in_parts_before_they_began", ScanThreads::TwoAllInParts, 0},
+                                           StopCase{"all_in_parts_at_the_library_folder", ScanThreads::TwoAllInParts,
+                                                    1}),
+                         [](const ::testing::TestParamInfo<StopCase> &row) { return std::string(row.param.name); });
+
+TEST(RebuildLibraryTree, SaysItRanToItsEndWhenNoStopCame)
+{
+    LibraryFixture lib;
+    makeFolders(lib, "", 3);
+    LibraryTree tree;
+    std::stop_source never;
+    EXPECT_TRUE(rebuildLibraryTree(tree, lib.root(), {}, ScanThreads::Two, never.get_token()));
+    EXPECT_EQ(describeIcons(tree), describeIcons(buildLibraryTree(lib.root())));
+}
 
 TEST(ScanFolder, VisitsEachListedFolderBeforeItsEntries)
 {
