@@ -78,6 +78,8 @@ bool FolderScanner::visitFolder(std::size_t depth, NodeIndex parent, Reached rea
     }
     if (m_onFolder)
         m_onFolder();
+    if (stopRequested())
+        return false;
     here.listing.readAll();
     const bool hasEntries = collect(here);
     holdsEntries = hasEntries;
@@ -86,6 +88,13 @@ bool FolderScanner::visitFolder(std::size_t depth, NodeIndex parent, Reached rea
     if (m_marks == IconMarks::Set)
         markIcons(here);
     return hasEntries;
+}
+
+// Whether the scan is to end now: a note visitor said so, or a stop was requested.
+bool FolderScanner::stopRequested()
+{
+    m_stopped = m_stopped || m_stop.stop_requested();
+    return m_stopped;
 }
 
 // Keeps the entries that become nodes. Returns whether the listing held any entry besides "." and "..".
@@ -173,7 +182,7 @@ void FolderScanner::appendEntries(std::size_t depth, NodeIndex parent)
     }
     Level &here = level(depth);
     for (const SortSlot &slot : here.order) {
-        if (m_stopped)
+        if (stopRequested())
             return;
         Entry &entry = here.entries[slot.entry];
         if (entry.kind == NodeKind::Note && !visitNote(here, entry, parent))

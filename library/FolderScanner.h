@@ -12,6 +12,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     // Hands every accepted note to visit as the walk reaches it, in the tree's pre-order, whether or not notes
     // become nodes; the walk ends early when visit says so. The visitor must outlive the scan.
     void setNoteVisitor(const NoteVisitor *visit) { m_onNote = visit; }
+    // Ends the scan before the next folder once stop is requested; the tree then holds only part of the
+    // folders.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
     // Lets a second thread scan folders of the top levels ahead of this one (FolderScannerThreads.cpp). The
     // tree is the same as one thread builds: a part whose scan met a folder link, or a folder scanned before
     // it, is scanned again in its turn.
@@ -82,6 +86,7 @@ private:
     enum class Reached { Plainly, ThroughALink, ThroughALinkAsAttachmentFolder };
     static Reached reachedBy(const Level &level, const Entry &entry);
     bool visitFolder(std::size_t depth, NodeIndex parent, Reached reached);
+    bool stopRequested();
     bool collect(Level &level);
     bool accept(const Level &level, const FolderListing::Entry &raw, Entry &entry) const;
     void addName(Level &level, Entry &entry);
@@ -96,7 +101,7 @@ private:
     class SharedFolders;
     bool scansOnTwoThreads(std::size_t depth);
     void appendOnTwoThreads(std::size_t depth, NodeIndex parent);
-    void scanAhead(SharedFolders &shared, std::size_t depth) const;
+    void scanAhead(SharedFolders &shared, std::size_t depth, const std::stop_token &stop) const;
     void appendSharedFolder(SharedFolders &shared, std::size_t k, std::size_t depth, Entry &entry);
     std::unique_ptr<Part> scanPart(const SharedFolders &shared, std::size_t k, std::size_t depth) const;
     void appendPart(Part &part, std::size_t depth, Entry &entry);
@@ -109,6 +114,7 @@ private:
     const std::size_t m_maxDepth;
     const FolderVisited &m_onFolder;
     const NoteVisitor *m_onNote = nullptr;
+    std::stop_token m_stop;
     bool m_stopped = false;
     bool m_secondThread = false;
     SharedFolderParts m_parts = SharedFolderParts::WhenAhead;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace library {
@@ -130,17 +131,23 @@ void FolderScanner::appendOnTwoThreads(std::size_t depth, NodeIndex parent)
             folders.push_back(&entry);
     }
     SharedFolders shared(here.listing.descriptor(), std::move(folders));
+    // Stopped when the level is appended (the jthread's end), or as soon as the tree is full: the parts of
+    // the folders this thread no longer appends are never collected.
     std::jthread helper;
     if (shared.size() > 1)
-        helper = std::jthread([this, &shared, depth] { scanAhead(shared, depth); });
+        helper = std::jthread([this, &shared, depth](const std::stop_token &stop) { scanAhead(shared, depth, stop); });
     std::size_t next = 0;
     for (const SortSlot &slot : here.order) {
+        if (stopRequested()) // also when this thread lists no folder of its own, taking only parts
+            return;
         Entry &entry = here.entries[slot.entry];
         const bool plainFolder = isPlainFolder(entry.kind, entry.isLink);
         const std::size_t k = plainFolder ? next++ : 0;
         if (entry.kind == NodeKind::Note && !visitNote(here, entry, parent))
             continue;
         entry.node = m_tree.append(parent, here.name(entry), entry.kind);
+        if (entry.node == NoNode)
+            helper.request_stop();
         if (entry.node == NoNode || entry.kind != NodeKind::Folder)
             continue;
         if (plainFolder)
@@ -150,10 +157,10 @@ void FolderScanner::appendOnTwoThreads(std::size_t depth, NodeIndex parent)
     }
 }
 
-// The second thread: every folder not claimed yet, in order, while few parts wait.
-void FolderScanner::scanAhead(SharedFolders &shared, std::size_t depth) const
+// The second thread: every folder not claimed yet, in order, while few parts wait, until stopped.
+void FolderScanner::scanAhead(SharedFolders &shared, std::size_t depth, const std::stop_token &stop) const
 {
-    for (std::size_t k = 0; k < shared.size();) {
+    for (std::size_t k = 0; k < shared.size() && !stop.stop_requested();) {
         if (shared.tooManyWaiting()) {
             shared.waitForAChange();
             continue;
@@ -209,6 +216,7 @@ std::unique_ptr<FolderScanner::Part> FolderScanner::scanPart(const SharedFolders
     const FolderVisited noCallback; // the scanner keeps a reference
     FolderScanner scanner(part->tree, m_includeNotes, m_marks, noCallback, static_cast<int>(m_maxDepth - depth - 1));
     scanner.m_partOnly = true;
+    scanner.m_stop = m_stop;
     Level &top = scanner.level(0);
     if (top.listing.open(shared.folder, shared.entry(k).rawName.data()))
         part->hasEntries = scanner.visitFolder(0, NoNode, Reached::Plainly);

@@ -25,7 +25,7 @@ struct SearchCounts {
     std::int64_t matchingLines = 0;
     std::int64_t matchingNotes = 0;
     std::int64_t notesSearched = 0;
-    std::int64_t unreadableNotes = 0; // could not be opened or are not strict UTF-8: counted, never shown
+    std::int64_t unreadableNotes = 0; // could not be opened, or are neither UTF-8 nor GB18030: counted, never shown
     std::int64_t shownLines = 0;      // the matching lines handed over as rows (at most SearchLimits::shownLines)
     bool complete = false;            // the last batch of a search that ran to its end
 };
@@ -45,7 +45,8 @@ struct SearchLimits {
 using BatchReady = std::function<void(SearchBatch &&batch)>;
 
 // Walks dataRoot with the scan's rules and order (a fresh listing), reads each note as the editor does
-// (strict UTF-8, the mark skipped, any line-break form) and hands the matching lines over in batches, the
+// (strict UTF-8, the mark skipped, any line-break form; else a legacy note decoded from GB18030, its rows
+// then in the decoded text the editor shows) and hands the matching lines over in batches, the
 // last one complete. Stops between notes, delivering nothing more, once cancelled is set; returns whether
 // the search ran to its end. An empty query finds nothing.
 bool searchLibrary(const QString &dataRoot, const LiteralQuery &query, const std::atomic<bool> &cancelled,

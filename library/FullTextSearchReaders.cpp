@@ -1,5 +1,6 @@
 #include "library/FullTextSearchReaders.h"
 
+#include "notes/Gb18030Note.h"
 #include "notes/NoteFile.h"
 #include "notes/NoteReader.h"
 
@@ -151,9 +152,16 @@ NoteSearched NoteReaders::read(NoteToSearch &note, LineMatcher &matcher) const
     outcome.relativePath = std::move(note.relativePath);
     if (m_cancelled.load(std::memory_order_relaxed))
         return outcome;
-    matcher.startNote(m_keepLimit.load(std::memory_order_relaxed));
-    const QString path = m_dataRoot + outcome.relativePath; // names the note in a failure only
+    const std::int64_t keepLimit = m_keepLimit.load(std::memory_order_relaxed);
+    matcher.startNote(keepLimit);
+    const QString path = m_dataRoot + outcome.relativePath;
     outcome.readable = notes::readNoteAt(note.folder->get(), note.rawName.c_str(), path, matcher).ok();
+    if (!outcome.readable) {
+        // A note that is not UTF-8 may be a legacy one, which the editor shows decoded from GB18030: it is
+        // searched on that text. The failed read may have handed text over already.
+        matcher.startNote(keepLimit);
+        outcome.readable = notes::readGb18030Note(path, matcher).ok();
+    }
     if (!outcome.readable)
         return outcome;
     matcher.finish();

@@ -28,7 +28,7 @@ struct NoteToSearch {
 // What reading one note found.
 struct NoteSearched {
     QString relativePath;
-    bool readable = false; // could be opened and is strict UTF-8
+    bool readable = false; // could be opened, and is strict UTF-8 or a GB18030 note as the editor takes it
     std::int64_t matchingLines = 0;
     std::vector<LineMatch> lines; // at most the keep limit in force when the note was started
 };

@@ -20,24 +20,31 @@ LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFol
     return tree;
 }
 
-void rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder, ScanThreads threads)
+bool rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder, ScanThreads threads,
+                        const std::stop_token &stop)
 {
     tree.clear();
     FolderScanner scanner(tree, IncludeNotes::Yes, IconMarks::Set, onFolder);
+    scanner.setStopToken(stop);
     if (threads == ScanThreads::Two)
         scanner.useSecondThread();
     else if (threads == ScanThreads::TwoAllInParts)
         scanner.useSecondThread(FolderScanner::SharedFolderParts::Always);
     scanner.scan(base::encodeFileName(dataRoot), NoNode);
+    // A part the other thread stopped may have been copied in after this thread's last look.
+    return !stop.stop_requested();
 }
 
-std::future<LibraryTree> startLibraryScan(const QString &dataRoot, std::function<void()> onDone)
+std::future<LibraryTree> startLibraryScan(const QString &dataRoot, std::stop_token stop, FolderVisited onFolder,
+                                          std::function<void()> onDone)
 {
-    return std::async(std::launch::async, [dataRoot, onDone = std::move(onDone)] {
-        LibraryTree tree = buildLibraryTree(dataRoot);
-        onDone();
-        return tree;
-    });
+    return std::async(std::launch::async,
+                      [dataRoot, stop = std::move(stop), onFolder = std::move(onFolder), onDone = std::move(onDone)] {
+                          LibraryTree tree;
+                          if (rebuildLibraryTree(tree, dataRoot, onFolder, ScanThreads::Two, stop))
+                              onDone();
+                          return tree;
+                      });
 }
 
 LibraryTree buildLibraryTreeTop(const QString &dataRoot)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <future>
+#include <stop_token>
 #include <string_view>
 
 namespace library {
@@ -48,13 +49,18 @@ LibraryTree buildLibraryTree(const QString &dataRoot, const FolderVisited &onFol
 // scans top-level folders ahead (onFolder is then called for the folders this thread lists, and while it
 // waits); the tree is the same either way. ScanThreads::TwoAllInParts, for tests: the same, but every folder
 // the threads share is first scanned on its own and then copied in (or scanned again), whatever the timing.
+// A stop requested through stop ends the scan before its next folder (on both threads), leaving only part of
+// the library in tree. Returns whether the scan ran to its end: false once a stop was requested.
 enum class ScanThreads { One, Two, TwoAllInParts };
-void rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder = {},
-                        ScanThreads threads = ScanThreads::Two);
+bool rebuildLibraryTree(LibraryTree &tree, const QString &dataRoot, const FolderVisited &onFolder = {},
+                        ScanThreads threads = ScanThreads::Two, const std::stop_token &stop = {});
 
-// buildLibraryTree(dataRoot) on a thread of its own, started at once; onDone is called on that thread when the
-// tree is ready. The future's destructor waits for the scan, so a caller that drops it never outlives it.
-std::future<LibraryTree> startLibraryScan(const QString &dataRoot, std::function<void()> onDone);
+// rebuildLibraryTree(dataRoot) into a new tree on a thread of its own, started at once. onFolder is called
+// on that thread for each folder, onDone there once the tree is complete. A stop requested through stop ends
+// the scan soon: onDone is then not called, and the tree the future holds is incomplete. The future's
+// destructor waits for the scan, so a caller that drops it never outlives it.
+std::future<LibraryTree> startLibraryScan(const QString &dataRoot, std::stop_token stop, FolderVisited onFolder,
+                                          std::function<void()> onDone);
 
 // The first two levels of buildLibraryTree's tree: the top level and what each top-level folder holds, with
 // the same icons and the same expand marks on the top level; the folders of the second level come without

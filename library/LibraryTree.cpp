@@ -63,8 +63,7 @@ bool LibraryTree::canTakeChild(NodeIndex parent) const
 
 NodeIndex LibraryTree::append(NodeIndex parent, QStringView name, NodeKind kind)
 {
-    if (static_cast<std::size_t>(name.size()) > MaxNameLength || !canTakeChild(parent)
-        || size() == std::numeric_limits<NodeIndex>::max()
+    if (static_cast<std::size_t>(name.size()) > MaxNameLength || !canTakeChild(parent) || size() >= m_maxNodes
         || m_names.size() + decltype(m_names)::ChunkSize > std::numeric_limits<std::uint32_t>::max())
         return NoNode;
 

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The library tree: every folder and note of the library as one flat vector in pre-order, so that a node's
@@ -26,6 +27,14 @@ enum class NodeIcon : std::uint8_t {
 
 class LibraryTree {
 public:
+    // The most nodes a tree can number.
+    static constexpr NodeIndex MaxNodes = std::numeric_limits<NodeIndex>::max();
+
+    // A tree that takes at most maxNodes nodes (a smaller limit lets tests reach it); append refuses more.
+    explicit LibraryTree(NodeIndex maxNodes = MaxNodes)
+        : m_maxNodes(maxNodes)
+    {}
+
     NodeIndex size() const { return static_cast<NodeIndex>(m_nodes.size()); }
     bool isEmpty() const { return m_nodes.empty(); }
 
@@ -53,8 +62,9 @@ public:
 
     // Building, in pre-order: a node is added after its parent and after the whole subtree of its previous
     // sibling. Returns the new node's index, or NoNode (nothing added) when parent is not a node that can still
-    // take children in pre-order, or the name is longer than MaxNameLength.
+    // take children in pre-order, the name is longer than MaxNameLength, or the tree holds its most nodes.
     NodeIndex append(NodeIndex parent, QStringView name, NodeKind kind);
+    // Empties the tree; its limit stays.
     void clear();
     void reserve(std::size_t nodes, std::size_t nameChars);
 
@@ -106,6 +116,7 @@ private:
     void dropChildren(NodeIndex parent, std::int32_t row, std::int32_t count);
     void compactIfWasteful();
 
+    NodeIndex m_maxNodes;
     ChunkedArray<Node, 12> m_nodes;     // 96 KiB chunks
     ChunkedArray<char16_t, 16> m_names; // 128 KiB chunks, each name in one piece
     std::vector<NodeIndex> m_children;

@@ -149,6 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"good.txt:1:0: [target]"},
                    1,
                    1},
+        LibraryRow{"gb18030_note_gives_columns_in_its_decoded_text",
+                   {{"旧.txt", "\xBB\xE1\xD2\xE9\r\n\xD6\xD0\xCE\xC4 Target\r\n"}},
+                   "target",
+                   {"旧.txt:2:7: 中文 [Target]"},
+                   1,
+                   0},
+        LibraryRow{"gb18030_note_matches_a_chinese_query",
+                   {{"旧.txt", "\xD6\xD0\xCE\xC4\xBB\xE1\xD2\xE9\r\n\xBB\xE1\xD2\xE9"}},
+                   "会议",
+                   {"旧.txt:1:6: 中文[会议]", "旧.txt:2:0: [会议]"},
+                   1,
+                   0},
         LibraryRow{"skipped_folders_and_files",
                    {{"_bak/a.txt", "target"},
                     {"Old_bak/a.txt", "target"},
@@ -307,8 +319,8 @@ TEST_P(CountsAsGrep, CountsTheMatchingLinesAsGrepDoes)
     EXPECT_EQ(found.counts.notesSearched, 1);
 }
 
-// Notes whose figures were checked against grep -c -F (its count for the GB18030 note aside: such a note is
-// not searched, as the editor does not take it as text).
+// Notes whose figures were checked against grep -c -F (for a GB18030 note, on its text decoded by iconv, as
+// the editor shows it decoded).
 INSTANTIATE_TEST_SUITE_P(
     TrickyNotes, CountsAsGrep,
     ::testing::Values(
@@ -321,7 +333,16 @@ INSTANTIATE_TEST_SUITE_P(
         CountRow{"match_at_the_very_end_without_a_break", "a.txt", Mark + "one\r\ntwo target", "target", 1, 0},
         CountRow{"the_note_is_the_match", "a.txt", "target", "target", 1, 0},
         CountRow{"matches_in_a_note_of_empty_lines", "a.txt", Mark + "\r\n\r\ntarget\r\n\r\n", "target", 1, 0},
-        CountRow{"gb18030_note_as_the_editor_takes_it", "a.txt", "\xD6\xD0\xCE\xC4 target\r\n", "target", 0, 1},
+        CountRow{"gb18030_note_as_the_editor_takes_it", "a.txt", "\xD6\xD0\xCE\xC4 target\r\n", "target", 1, 0},
+        CountRow{"gb18030_character_cut_by_the_read_piece", "a.txt",
+                 at(QByteArray(), Piece - 1, "\xBB\xE1\xD2\xE9 x\r\n\xBB\xE1\xD2\xE9"), "会议", 2, 0},
+        CountRow{"gb18030_after_a_first_piece_that_is_utf8", "a.txt",
+                 at("target\n", Piece + 10, "\n\xD6\xD0\xCE\xC4 target\n"), "target", 2, 0},
+        CountRow{"gb18030_note_whose_name_is_not_utf8", "\xFF\xFE old.txt", "\xD6\xD0\xCE\xC4 target\r\n", "target", 1,
+                 0},
+        CountRow{"neither_utf8_nor_gb18030", "a.txt", "target \xFF\r\n", "target", 0, 1},
+        CountRow{"gb18030_holding_a_control_character", "a.txt", "target \xD6\xD0\x01\r\n", "target", 0, 1},
+        CountRow{"utf8_mark_then_gb18030", "a.txt", Mark + "target \xD6\xD0\r\n", "target", 0, 1},
         CountRow{"name_that_is_not_utf8", "\xFF\xFE note.txt", Mark + "target\r\n", "target", 1, 0}),
     [](const ::testing::TestParamInfo<CountRow> &row) { return row.param.name; });
 

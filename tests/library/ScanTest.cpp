@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <iostream>
+#include <stop_token>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -453,6 +458,112 @@ INSTANTIATE_TEST_SUITE_P(
                                          lib.file(chain + "/lost.txt");
                                      }}),
     [](const ::testing::TestParamInfo<SharedScanCase> &row) { return std::string(row.param.name); });
+
+// A tree that is full refuses every further node. The two threads then share folders the tree will never
+// take: the scan must still end, with the first nodes one thread takes. The limit falls on a shared folder
+// itself, inside one (its part copied in only in part), and on the attachment folder beside one.
+struct FullTreeCase {
+    const char *name;
+    const char *under; // where the shared folders lie: "" for many top-level folders, a folder for few
+    int folders;
+    NodeIndex maxNodes;
+};
+
+void PrintTo(const FullTreeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FullTreeScan : public ::testing::TestWithParam<FullTreeCase> {};
+
+// A scan that never ends cannot be stopped from outside: the test reports it and ends the program, instead of
+// leaving CTest to time it out without a word.
+void rebuildOrGiveUp(LibraryTree &tree, const QString &root, ScanThreads threads)
+{
+    auto scan = std::async(std::launch::async, [&] { rebuildLibraryTree(tree, root, {}, threads); });
+    if (scan.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        std::cerr << "the scan of a full tree did not end" << std::endl;
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+TEST_P(FullTreeScan, EndsWithTheNodesOneThreadTakes)
+{
+    LibraryFixture lib;
+    makeFolders(lib, QString::fromLatin1(GetParam().under), GetParam().folders);
+    LibraryTree one(GetParam().maxNodes);
+    rebuildLibraryTree(one, lib.root(), {}, ScanThreads::One);
+    ASSERT_EQ(one.size(), GetParam().maxNodes);
+    for (const ScanThreads threads : {ScanThreads::Two, ScanThreads::TwoAllInParts}) {
+        LibraryTree tree(GetParam().maxNodes);
+        rebuildOrGiveUp(tree, lib.root(), threads);
+        EXPECT_EQ(describeIcons(tree), describeIcons(one)) << (threads == ScanThreads::Two ? "two" : "all in parts");
+    }
+}
+
+// Each folder Fnn of makeFolders gives five nodes: Fnn, note.txt, Sub, deep.txt, Fnn_Attachments.
+INSTANTIATE_TEST_SUITE_P(Table, FullTreeScan,
+                         ::testing::Values(FullTreeCase{"full_before_a_top_level_folder", "", 40, 30},
+                                           FullTreeCase{"full_inside_a_top_level_folder", "", 40, 32},
+                                           FullTreeCase{"full_before_an_attachment_folder", "", 40, 29},
+                                           FullTreeCase{"full_before_a_second_level_folder", "A/", 12, 16}),
+                         [](const ::testing::TestParamInfo<FullTreeCase> &row) { return std::string(row.param.name); });
+
+// A stop requested while the scan runs (here by the folder callback, at its nth call) ends it before its next
+// folder, on either thread: the scan says it was stopped and holds little of the library.
+struct StopCase {
+    const char *name;
+    ScanThreads threads;
+    int stopAtCall;
+};
+
+void PrintTo(const StopCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class StoppedScan : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedScan, EndsBeforeItsNextFolder)
+{
+    LibraryFixture lib;
+    makeFolders(lib, "", 40);
+    const LibraryTree whole = buildLibraryTree(lib.root());
+    std::stop_source stop;
+    if (GetParam().stopAtCall == 0)
+        stop.request_stop();
+    int calls = 0;
+    const FolderVisited countAndStop = [&] {
+        if (++calls == GetParam().stopAtCall)
+            stop.request_stop();
+    };
+    LibraryTree tree;
+    EXPECT_FALSE(rebuildLibraryTree(tree, lib.root(), countAndStop, GetParam().threads, stop.get_token()));
+    EXPECT_LT(tree.size(), whole.size() / 4) << calls << " folder calls";
+}
+
+// Row stopAtCall 0: the stop came before the scan began. Only this thread calls back, and on two threads
+// not for every folder, so the rows that stop inside the library run on one.
+INSTANTIATE_TEST_SUITE_P(Table, StoppedScan,
+                         ::testing::Values(StopCase{"one_thread_before_it_began", ScanThreads::One, 0},
+                                           StopCase{"one_thread_at_the_library_folder", ScanThreads::One, 1},
+                                           StopCase{"one_thread_in_the_second_folder", ScanThreads::One, 3},
+                                           StopCase{"two_threads_before_they_began", ScanThreads::Two, 0},
+                                           StopCase{"two_threads_at_the_library_folder", ScanThreads::Two, 1},
+                                           StopCase{"all_in_parts_before_they_began", ScanThreads::TwoAllInParts, 0},
+                                           StopCase{"all_in_parts_at_the_library_folder", ScanThreads::TwoAllInParts,
+                                                    1}),
+                         [](const ::testing::TestParamInfo<StopCase> &row) { return std::string(row.param.name); });
+
+TEST(RebuildLibraryTree, SaysItRanToItsEndWhenNoStopCame)
+{
+    LibraryFixture lib;
+    makeFolders(lib, "", 3);
+    LibraryTree tree;
+    std::stop_source never;
+    EXPECT_TRUE(rebuildLibraryTree(tree, lib.root(), {}, ScanThreads::Two, never.get_token()));
+    EXPECT_EQ(describeIcons(tree), describeIcons(buildLibraryTree(lib.root())));
+}
 
 TEST(ScanFolder, VisitsEachListedFolderBeforeItsEntries)
 {

@@ -1,11 +1,18 @@
 #include "WindowFixture.h"
 
+#include "library/LibraryScan.h"
 #include "ui/search/FullTextMatch.h"
 #include "ui/window/LibraryModel.h"
 
 #include <QApplication>
+#include <QToolButton>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 
 namespace {
 
@@ -25,12 +32,14 @@ protected:
     }
 
     // The window created but not yet shown, so not painted.
-    void createWindow(std::function<QString()> dataRoot = {})
+    void createWindow(std::function<QString()> dataRoot = {},
+                      std::function<void(const std::stop_token &)> beforeListingFolder = {})
     {
         ui::FormServices services;
         services.dataRoot = dataRoot ? std::move(dataRoot) : [root = root()] { return root; };
         services.dialogs = m_dialogs;
         services.shell = m_shell;
+        services.beforeListingFolder = std::move(beforeListingFolder);
         m_form = std::make_unique<ui::TForm1>(std::move(services));
     }
 
@@ -103,6 +112,90 @@ TEST_F(FirstLevels, RefreshDuringTheFirstScanKeepsItsOwnTree)
     // The first scan's word that its tree is ready was posted before that scan ended, so it is delivered now.
     QCoreApplication::processEvents();
     EXPECT_EQ(rowsUnder(QString()), QStringList({"other.txt"}));
+}
+
+// Holds the background listing at its first folder until its stop comes, or a few seconds have passed: a
+// window that waited for the listing instead of stopping it fails the test rather than hanging it.
+class HeldListing {
+public:
+    static constexpr std::chrono::seconds HoldAtMost{5};
+
+    std::function<void(const std::stop_token &)> hook()
+    {
+        return [state = m_state](const std::stop_token &stop) {
+            std::unique_lock lock(state->mutex);
+            if (state->held)
+                return;
+            state->held = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, stop, HoldAtMost, [] { return false; });
+            state->stopped = stop.stop_requested();
+        };
+    }
+    bool isHeld() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->held;
+    }
+    bool wasStopped() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->stopped;
+    }
+    // The hook is copied into the window and into the listing's thread; only this copy is left once both
+    // are gone.
+    bool onlyCopyLeft() const { return m_state.use_count() == 1; }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable_any changed;
+        bool held = false;
+        bool stopped = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Each node's relative path and icon, in pre-order.
+QStringList nodesOf(const library::LibraryTree &tree)
+{
+    QStringList nodes;
+    for (library::NodeIndex node = 0; node < tree.size(); ++node)
+        nodes << tree.relativePath(node) + u' ' + QString::number(static_cast<int>(tree.icon(node)));
+    return nodes;
+}
+
+// 刷新 while the listing after the first paint still runs stops that listing and lists the disk at once; the
+// tree is then the one a refresh makes, also after the stopped listing's end.
+TEST_F(FirstLevels, RefreshStopsTheRunningListing)
+{
+    HeldListing listing;
+    createWindow({}, listing.hook());
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.isHeld(); }));
+    writeFile(QStringLiteral("Work/2024/Q1/later.txt"), "later");
+
+    QTest::mouseClick(find<QToolButton>("ToolButton3"), Qt::LeftButton);
+    EXPECT_TRUE(listing.wasStopped());
+    ASSERT_TRUE(m_form->libraryListed());
+    const QStringList refreshed = nodesOf(library::buildLibraryTree(root()));
+    EXPECT_EQ(nodesOf(model().tree()), refreshed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nodesOf(model().tree()), refreshed);
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
+// A window closed while the listing runs stops it, and its thread ends with the window.
+TEST_F(FirstLevels, ClosingTheWindowStopsTheListing)
+{
+    HeldListing listing;
+    createWindow({}, listing.hook());
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.isHeld(); }));
+    m_form->close();
+    m_form.reset();
+    EXPECT_TRUE(listing.wasStopped());
+    EXPECT_TRUE(listing.onlyCopyLeft());
 }
 
 // The find bar, made just after the first paint, and the folder watches, taken with the whole tree, come also

@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 
 #include "base/FileNames.h"
+#include "ui/search/FullTextMatch.h"
+#include "ui/search/FullTextPanel.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -372,6 +375,31 @@ TEST_F(FullTextTest, RowsNameANoteThatIsNotUtf8AsTheTreeDoes)
     pressOnFocus(Qt::Key_Return); // the row still leads to the note's own bytes
     EXPECT_EQ(m_form->currentPath(), root() + u"tw\xDCFF.txt"_s);
     EXPECT_EQ(editor()->text(), "target");
+}
+
+// A note in GB18030, which the editor shows decoded, is found on its decoded text: the row shows that text, and
+// its line and column point at the match in the text the editor shows.
+TEST_F(FullTextTest, ANoteInGb18030IsFoundOnItsDecodedText)
+{
+    writeFile(u"旧.txt"_s, "\xBB\xE1\xD2\xE9\r\n\xD6\xD0\xCE\xC4 Target\r\n"); // 会议, 中文 Target
+    openWindow();
+    openPanel();
+    searchFor("target");
+    ASSERT_EQ(rows(), QStringList({u"旧.txt:2: 中文 Target"_s}));
+    EXPECT_FALSE(panelStatus().contains(u"无法读取"_s)) << panelStatus().toStdString();
+    std::optional<ui::FullTextMatch> chosen;
+    QObject::connect(find<ui::FullTextPanel>("FullTextPanel"), &ui::FullTextPanel::matchChosen,
+                     [&](const ui::FullTextMatch &match) { chosen = match; });
+
+    pressOnFocus(Qt::Key_Tab);
+    pressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(m_form->currentPath(), root() + u"旧.txt"_s);
+    const QString shown = editor()->text();
+    EXPECT_EQ(shown, u"会议\n中文 Target\n"_s);
+    const QStringList lines = shown.split(u'\n');
+    ASSERT_LT(chosen->line - 1, lines.size());
+    EXPECT_EQ(lines[chosen->line - 1].toUtf8().mid(chosen->column, chosen->length), "Target");
 }
 
 // A deep path is elided inside the row (see ResultRowFit): the row itself must stay as wide as the list.

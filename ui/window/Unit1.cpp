@@ -17,6 +17,7 @@
 #include "ui/window/LibraryTreeView.h"
 #include "ui/window/SearchBox.h"
 #include "ui/window/TreeWatcher.h"
+#include "ui/window/WholeTreeListing.h"
 #include "ui/window/WindowLayout.h"
 
 #include <QApplication>
@@ -34,8 +35,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace ui {
 
@@ -135,6 +134,7 @@ TForm1::TForm1(FormServices services, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    m_listing.reset();
     m_session->finishWrites();
 }
 
@@ -287,6 +287,7 @@ void TForm1::setupTreePane()
     TreeView1->setAccessibleName(QStringLiteral("目录树"));
     m_model = new LibraryModel(this);
     TreeView1->setModel(m_model);
+    m_listing = std::make_unique<WholeTreeListing>(*m_model, *TreeView1, m_services.beforeListingFolder);
 
     Edit_SoftVer = new QLineEdit(QStringLiteral(QUILLMERE_VERSION), content);
     Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
@@ -416,6 +417,11 @@ void TForm1::setupFullTextPanel()
     connect(m_fullTextPanel, &FullTextPanel::matchChosen, this, &TForm1::fullTextMatchChosen);
 }
 
+bool TForm1::libraryListed() const
+{
+    return !m_listing->showsFirstLevelsOnly();
+}
+
 const QString &TForm1::currentPath() const
 {
     return m_session->currentPath();
@@ -432,53 +438,37 @@ QString TForm1::statusText(int panel) const
 // command that needs the whole tree gets it at once.
 void TForm1::showTreeTop()
 {
-    m_model->setTree(library::buildLibraryTreeTop(m_dataRoot));
-    m_treeTopOnly = true;
+    m_listing->showFirstLevels(m_dataRoot);
 }
 
 void TForm1::listWholeTreeInBackground()
 {
-    if (!m_treeTopOnly)
-        return;
-    m_wholeTree = library::startLibraryScan(m_dataRoot, [this] {
+    m_listing->start(m_dataRoot, [this] {
         QMetaObject::invokeMethod(
             this, [this] { takeWholeTree(); }, Qt::QueuedConnection);
     });
 }
 
+// A wait lets the window repaint, never handle input; the refresh refuses to start while it runs.
 void TForm1::ensureWholeLibraryListed()
 {
-    if (!m_treeTopOnly || m_rebuilding)
+    if (!m_listing->showsFirstLevelsOnly() || m_rebuilding)
         return;
-    if (!m_wholeTree.valid()) {
+    if (!m_listing->isRunning()) {
         rebuildTree();
         return;
     }
-    waitForWholeTree();
-    takeWholeTree();
-}
-
-// The scan made after the first paint, in place of the first levels, keeping what the user did with those
-// meanwhile.
-void TForm1::takeWholeTree()
-{
-    if (!m_treeTopOnly || m_rebuilding || !m_wholeTree.valid())
-        return;
-    const KeptRows kept = keepRows(*TreeView1, *m_model);
-    m_model->setTree(m_wholeTree.get());
-    m_treeTopOnly = false;
-    restoreRows(*TreeView1, *m_model, kept);
+    m_rebuilding = true;
+    const auto waited = qScopeGuard([this] { m_rebuilding = false; });
+    m_listing->takeTree(paintingThrough());
     watchTree();
 }
 
-// A wait lets the window repaint, never handle input; the refresh refuses to start while this is set.
-void TForm1::waitForWholeTree()
+// The listing made after the first paint is ready (its word may come after a refresh dropped it).
+void TForm1::takeWholeTree()
 {
-    m_rebuilding = true;
-    const auto waited = qScopeGuard([this] { m_rebuilding = false; });
-    const library::FolderVisited letPaintingThrough = paintingThrough();
-    while (m_wholeTree.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        letPaintingThrough();
+    if (!m_rebuilding && m_listing->takeTree())
+        watchTree();
 }
 
 void TForm1::watchTree()
@@ -488,19 +478,12 @@ void TForm1::watchTree()
             *m_model, [this] { return m_dataRoot; }, this);
 }
 
+// A scan lets the window repaint, never handle input; the refresh refuses to start while this is set.
 void TForm1::rebuildTree()
 {
-    // The refresh lists the disk afresh: the scan made after the first paint, if still running, is of no more
-    // use.
-    if (m_wholeTree.valid()) {
-        waitForWholeTree();
-        m_wholeTree = {};
-    }
-    // A scan lets the window repaint, never handle input; the refresh refuses to start while this is set.
     m_rebuilding = true;
     const auto rebuilt = qScopeGuard([this] { m_rebuilding = false; });
-    m_model->relist(m_dataRoot, paintingThrough());
-    m_treeTopOnly = false;
+    m_listing->relist(m_dataRoot, paintingThrough());
     watchTree();
 }
 

@@ -8,9 +8,9 @@
 #include <QMainWindow>
 
 #include <functional>
-#include <future>
 #include <initializer_list>
 #include <memory>
+#include <stop_token>
 
 class QAction;
 class QFrame;
@@ -35,6 +35,7 @@ class PascalLexer;
 class FullTextPanel;
 class FindBar;
 class TreeWatcher;
+class WholeTreeListing;
 
 // What the window takes from outside, so tests can place the library anywhere, script the boxes, record
 // the hand-offs and fix the date.
@@ -43,6 +44,9 @@ struct FormServices {
     std::shared_ptr<Dialogs> dialogs;  // default: the real boxes
     std::shared_ptr<Shell> shell;      // default: the desktop's programs
     std::function<QDate()> today;      // default: the local date
+    // Called on the background listing's thread before each folder it lists, with its stop token; tests hold
+    // the listing up with it. Default: nothing.
+    std::function<void(const std::stop_token &)> beforeListingFolder;
 };
 
 // The one window: the library tree on the left, the clicked note in the editor on the right. Each handler
@@ -59,7 +63,7 @@ public:
     QString statusText(int panel) const;
     // False while the tree holds only its first levels: from the window's creation until the whole library,
     // listed on a thread of its own from just after the first paint, takes their place.
-    bool libraryListed() const { return !m_treeTopOnly; }
+    bool libraryListed() const;
     // True once the window has made what it leaves until just after its first paint: the find bar and the
     // full-text panel.
     bool fullySetUp() const { return m_findBar != nullptr; }
@@ -143,7 +147,6 @@ private:
     void ensureWholeLibraryListed();
     void listWholeTreeInBackground();
     void takeWholeTree();
-    void waitForWholeTree();
     void watchTree();
     void rebuildTree();
     void setItemCommandsToStartState();
@@ -159,8 +162,7 @@ private:
     FormServices m_services;
     QString m_dataRoot;
     bool m_rebuilding = false;
-    bool m_treeTopOnly = false;
-    std::future<library::LibraryTree> m_wholeTree; // the scan after the first paint, until the tree takes it
+    std::unique_ptr<WholeTreeListing> m_listing; // the first levels, then the whole library
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton3 = nullptr, *ToolButton4 = nullptr, *ToolButton1 = nullptr, *ToolButton2 = nullptr,
