@@ -8,15 +8,13 @@ import subprocess
 import tempfile
 import time
 
-from realwindow.pixels import Rect, inked, solid
+from realwindow.tree_rows import row_point, tree_rows
 from realwindow.window import ProgramFolder, start, stop
 
 CHINESE_NOTE = 'note-common-chinese-1mb.txt'
 # How long the user looks at the window after it has painted before clicking the note.
 IDLE_BEFORE_CLICK = 2.0
 CLICKS = 5
-# Tree rows are at least this tall; thinner inked bands are frames or underlines.
-ROW_HEIGHT_AT_LEAST = 8
 
 # The other notes: plain ASCII, so opening them draws no Chinese glyph ahead of the timed click.
 OTHER_NOTES = {
@@ -45,26 +43,6 @@ def library_notes(chinese):
             file.write(b'\xef\xbb\xbf' + text.encode())
         paths.append(path)
     return folder, paths
-
-
-def tree_rows(rows, window):
-    """The middle of each row of the tree, top to bottom: the inked bands of the tree's pane between blank
-    lines, frames left out. rows: the window's pixels."""
-    pane = slice(4 * 8, 4 * (window.width // 5))
-    bands, top = [], None
-    for y, row in enumerate(rows + [None]):
-        ink = row is not None and inked(row[pane]) and not solid(row[pane])
-        if ink and top is None:
-            top = y
-        elif not ink and top is not None:
-            if y - top >= ROW_HEIGHT_AT_LEAST:
-                bands.append(Rect(window.x + 8, window.y + top, window.width // 5 - 8, y - top))
-            top = None
-    return bands
-
-
-def row_point(band):
-    return band.x + 30, band.y + band.height // 2
 
 
 def click_at(screen, point):
