@@ -1,6 +1,6 @@
-"""The first click on a note of Chinese text after start-up, beside the fifth click on it: the first costs what
-nothing has paid yet (glyphs, fonts, the X server's glyph images), the fifth only what every open costs. Each
-start-up waits a while first, as a user does, so the program's idle warm-up can run."""
+"""The first click on a note of Chinese text after start-up, beside the fifth click on it: the first pays for
+what nothing has used yet (glyphs not drawn before, memory the process has not touched), the fifth only what
+every open costs. Each start-up waits a while first, as a user does, so the program's idle warm-up can run."""
 import os
 import shutil
 import statistics
@@ -12,7 +12,7 @@ from realwindow.tree_rows import row_point, tree_rows
 from realwindow.window import ProgramFolder, start, stop
 
 CHINESE_NOTE = 'note-common-chinese-1mb.txt'
-# How long the user looks at the window after it has painted before clicking the note.
+# How long after start-up the user clicks the note.
 IDLE_BEFORE_CLICK = 2.0
 CLICKS = 5
 
@@ -61,9 +61,9 @@ def clicks_on_the_note(screen, env, program, notes, open_window):
         screen.settle(quiet=0.2)
         process = start([folder.executable], env)
         try:
-            painted = time.monotonic()
+            started = time.monotonic()
             window = open_window(screen, process)
-            time.sleep(max(0.0, painted + IDLE_BEFORE_CLICK - time.monotonic()))
+            time.sleep(max(0.0, started + IDLE_BEFORE_CLICK - time.monotonic()))
             window.be_still()
             bands = tree_rows(screen.rows(window.rect), window.rect)
             names = sorted(os.path.basename(note) for note in notes)

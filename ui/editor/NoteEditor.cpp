@@ -257,8 +257,8 @@ void NoteEditor::resetViewToStart()
 
 // Scintilla widens the sideways range only after it has painted a line wider than the range, and then 50 ms
 // later shows the scroll bar and paints the whole view again: in a real window the note's final picture came
-// 50 ms after its text. Measured here, before the first paint, the range is right at once. The lines are
-// coloured first, so that they are measured in the fonts they are painted in and the paint finds their
+// 50 ms after its text. With the lines on screen measured here, before the first paint, the range is right at
+// once. The lines are coloured first, so that they are measured in the fonts they are painted in and the paint finds their
 // layouts still valid in the layout cache instead of laying them out again.
 void NoteEditor::fitScrollWidthToLinesShown()
 {
