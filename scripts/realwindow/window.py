@@ -104,17 +104,23 @@ class Window:
     def time_until_text_settles(self, act, timeout=120):
         """Seconds from act() to the last drawing that changed the editor's text before the program went
         idle: when the user sees the final text."""
+        return self.time_until_text_shows_and_settles(act, timeout)[1]
+
+    def time_until_text_shows_and_settles(self, act, timeout=120):
+        """Seconds from act() to the first drawing that changed the editor's text (the user sees it), and to
+        the last such drawing before the program went idle (the picture is final)."""
         self.screen.drain()
         begun = time.monotonic()
         act()
-        shown = None
+        shown = settled = None
         deadline = begun + timeout
         while time.monotonic() < deadline:
             used = processor_seconds(self.process)
             changed = False
             for paint in self.screen.paints_until(time.monotonic() + 0.4):
                 if self.watch.changes_text(paint):
-                    shown, changed = paint.when, True
-            if shown is not None and not changed and processor_seconds(self.process) == used:
-                return shown - begun
+                    shown = shown or paint.when
+                    settled, changed = paint.when, True
+            if settled is not None and not changed and processor_seconds(self.process) == used:
+                return shown - begun, settled - begun
         raise TimeoutError(f'the editor did not settle within {timeout} s')

@@ -198,6 +198,7 @@ void NoteEditor::adoptDocument(void *document)
     m_editGap = static_cast<long>(textLength()); // the loader appended the text
     resetViewToStart();
     updateLineNumberWidth();
+    fitScrollWidthToLinesShown();
     scheduleGapMove();
 }
 
@@ -252,6 +253,26 @@ void NoteEditor::resetViewToStart()
     // Scintilla only ever widens the tracked scroll width; the next note starts narrow again, and its own
     // widest line painted widens it.
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+}
+
+// Scintilla widens the sideways range only after it has painted a line wider than the range, and then 50 ms
+// later shows the scroll bar and paints the whole view again: in a real window the note's final picture came
+// 50 ms after its text. With the lines on screen measured here, before the first paint, the range is right at
+// once. The lines are coloured first, so that they are measured in the fonts they are painted in and the paint finds their
+// layouts still valid in the layout cache instead of laying them out again.
+void NoteEditor::fitScrollWidthToLinesShown()
+{
+    const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long last = std::min(first + SendScintilla(SCI_LINESONSCREEN), SendScintilla(SCI_GETLINECOUNT) - 1);
+    SendScintilla(SCI_COLOURISE, 0UL, SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last)));
+    long widest = 1;
+    for (long line = first; line <= last; ++line) {
+        const auto start = static_cast<unsigned long>(SendScintilla(SCI_POSITIONFROMLINE, line));
+        const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLINEENDPOSITION, line));
+        widest = std::max(widest, SendScintilla(SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(end))
+                                      - SendScintilla(SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(start)));
+    }
+    SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(widest));
 }
 
 void NoteEditor::updateLineNumberWidth()

@@ -84,6 +84,7 @@ private:
     void applyViewSettings();
     void applyDocumentSettings();
     void resetViewToStart();
+    void fitScrollWidthToLinesShown();
     void updateLineNumberWidth();
     bool zoomByKey(const QKeyEvent &event);
     void noteModification(int position, int type, int length);
