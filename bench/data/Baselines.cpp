@@ -88,9 +88,8 @@ bool dropPageCache()
     ::sync();
     const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
     const bool dropped = fd >= 0 && ::write(fd, "3\n", 2) == 2;
-    if (fd >= 0)
-        ::close(fd);
-    return dropped;
+    const bool closed = fd < 0 || ::close(fd) == 0;
+    return dropped && closed;
 }
 
 int runBenchmarks(int argc, char **argv)
