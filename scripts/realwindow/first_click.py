@@ -74,7 +74,7 @@ def clicks_on_the_note(screen, env, program, notes, open_window):
             chinese, other = row_point(rows[CHINESE_NOTE]), row_point(rows[names[0]])
             times = []
             for _ in range(CLICKS):
-                times.append(window.time_until_text_shows_and_settles(click_at(screen, chinese)))
+                times.append(window.time_until_text_shown_and_settled(click_at(screen, chinese)))
                 window.be_still()
                 screen.click(*other)
                 window.be_still()

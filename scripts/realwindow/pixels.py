@@ -119,3 +119,29 @@ class Layout:
         # The vertical scroll bar appears along the text area's right edge once a long note is shown.
         self.scroll_bar_x = self.editor.x + self.editor.width - 7
         self.text_point = (self.editor.x + self.editor.width // 2, self.editor.y + self.editor.height // 2)
+
+
+# The background of a peer editor's text area, as the X server gives it (blue, green, red, pad): pure white.
+PURE_WHITE = b'\xff\xff\xff'
+
+
+def white_share(rows, x):
+    """The share of the rows whose pixel in column x is pure white."""
+    return sum(row[4 * x:4 * x + 3] == PURE_WHITE for row in rows) / len(rows)
+
+
+class PeerLayout:
+    """Where a peer editor's text area is, found in its window showing a note: a light line-number gutter
+    right of darker window chrome, then the text on pure white up to a solid separator, then its scroll bar.
+    The gutter's column gives the text area's height (the status bar below is darker), the pure-white columns
+    its width: text leaves most of each column white, the gutter and the separator leave none."""
+
+    def __init__(self, rows, window):
+        gutter_x = next(x for x in range(window.width) if light(rows[window.height // 2], 4 * x))
+        top, height = longest_white(b''.join(row[4 * (gutter_x + 2):4 * (gutter_x + 3)] for row in rows))
+        band = rows[top:top + height]
+        left = next(x for x in range(gutter_x, window.width) if white_share(band, x) > 0.3)
+        right = next((x for x in range(left, window.width) if white_share(band, x) < 0.05), window.width)
+        self.editor = Rect(window.x + left, window.y + top, right - left, height)
+        self.scroll_bar_x = window.x + (right + window.width) // 2
+        self.text_point = (self.editor.x + self.editor.width // 2, self.editor.y + self.editor.height // 2)

@@ -7,7 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from realwindow.pixels import Layout, Rect, text_changed  # noqa: E402
+from realwindow.pixels import Layout, PeerLayout, Rect, text_changed  # noqa: E402
 
 WHITE, TREE, DARK, GREY, MARGIN = (0xFF, 0xFF, 0xFF), (0xFB, 0xFC, 0xFC), (0x20, 0x20, 0x20), (0xB8, 0xB8, 0xB8), (
     0xE0, 0xE0, 0xE0)
@@ -92,6 +92,51 @@ class LayoutTest(unittest.TestCase):
     def test_an_empty_tree_has_no_row_to_click(self):
         with self.assertRaisesRegex(RuntimeError, 'no note row'):
             Layout(window(None), self.PLACE)
+
+
+CHROME, GUTTER, HIGHLIGHT, MINIMAP = (0xF1, 0xF0, 0xEF), (0xF0, 0xF0, 0xF0), (0xF6, 0xF7, 0xF8), (0x7D, 0x7D, 0x80)
+
+
+def peer_window(gutter_width, lines, first_glyph_x=8):
+    """A 300 × 200 peer editor window: darker chrome around; from (20, 30) a light gutter of gutter_width with
+    line numbers, then the text area on white to a separator at x 260, a minimap right of it, and the status
+    bar from y 170. lines: the number of text lines (16 pixels each), each a row of glyphs from first_glyph_x
+    (relative to the text area) to its right edge; the first line is the current one, highlighted."""
+    picture = Picture(300, 200, CHROME)
+    left = 20 + gutter_width
+    picture.fill(20, 30, gutter_width, 140, GUTTER).fill(left, 30, 260 - left, 140, WHITE)
+    picture.fill(20, 30, 240, 16, HIGHLIGHT)
+    for line in range(lines):
+        top = 30 + 16 * line
+        picture.fill(26, top + 3, gutter_width - 8, 10, DARK)  # its number, right of the icon border
+        for x in range(left + first_glyph_x, 256, 9):
+            picture.fill(x, top + 3, 7, 10, DARK)
+    picture.fill(260, 30, 1, 140, GREY).fill(261, 30, 39, 140, WHITE)
+    for line in range(lines):
+        picture.fill(264, 32 + 3 * line, 30, 2, MINIMAP)
+    picture.fill(200, 180, 60, 10, DARK)  # the status bar's line and column
+    return picture.frozen()
+
+
+class PeerLayoutTest(unittest.TestCase):
+    PLACE = Rect(40, 30, 300, 200)
+    CASES = [
+        # name, the gutter's width, text lines, where the middle line's first glyph is (from the text's left)
+        ('one-digit line numbers', 20, 8, 8),
+        ('six-digit line numbers', 56, 8, 8),
+        ('glyphs touching the gutter on every line', 40, 8, 0),
+        ('lines down to the status bar', 40, 9, 8),
+    ]
+
+    def test_finds_the_text_area_between_the_gutter_and_the_separator(self):
+        for name, gutter_width, lines, first_glyph_x in self.CASES:
+            with self.subTest(name):
+                layout = PeerLayout(peer_window(gutter_width, lines, first_glyph_x), self.PLACE)
+                editor = layout.editor
+                left = 20 + gutter_width
+                self.assertEqual((editor.x, editor.y, editor.width, editor.height),
+                                 (40 + left, 30 + 30, 260 - left, 140))
+                self.assertTrue(40 + 261 <= layout.scroll_bar_x < 40 + 300, 'the scroll bar is right of the text')
 
 
 if __name__ == '__main__':

@@ -104,23 +104,29 @@ class Window:
     def time_until_text_settles(self, act, timeout=120):
         """Seconds from act() to the last drawing that changed the editor's text before the program went
         idle: when the user sees the final text."""
-        return self.time_until_text_shows_and_settles(act, timeout)[1]
+        return self.time_until_text_shown_and_settled(act, timeout)[1]
 
-    def time_until_text_shows_and_settles(self, act, timeout=120):
-        """Seconds from act() to the first drawing that changed the editor's text (the user sees it), and to
-        the last such drawing before the program went idle (the picture is final)."""
+    def time_until_text_shown_and_settled(self, act, timeout=120):
+        """Seconds from act() to the first and to the last drawing that changed the editor's text before the
+        program went idle."""
         self.screen.drain()
         begun = time.monotonic()
         act()
-        shown = settled = None
-        deadline = begun + timeout
-        while time.monotonic() < deadline:
-            used = processor_seconds(self.process)
-            changed = False
-            for paint in self.screen.paints_until(time.monotonic() + 0.4):
-                if self.watch.changes_text(paint):
-                    shown = shown or paint.when
-                    settled, changed = paint.when, True
-            if settled is not None and not changed and processor_seconds(self.process) == used:
-                return shown - begun, settled - begun
-        raise TimeoutError(f'the editor did not settle within {timeout} s')
+        first, last = changes_until_idle(self.screen, self.watch, self.process, timeout)
+        return first - begun, last - begun
+
+
+def changes_until_idle(screen, watch, process, timeout=120):
+    """When the first and the last drawing that changed the watched area arrived (time.monotonic()), waiting
+    until the process has gone idle with nothing changed for a while."""
+    first = last = None
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        used = processor_seconds(process)
+        changed = False
+        for paint in screen.paints_until(time.monotonic() + 0.4):
+            if watch.changes_text(paint):
+                first, last, changed = first or paint.when, paint.when, True
+        if last is not None and not changed and processor_seconds(process) == used:
+            return first, last
+    raise TimeoutError(f'the screen did not settle within {timeout} s')
