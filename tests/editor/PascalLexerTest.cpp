@@ -1,3 +1,4 @@
+#include "ui/editor/PascalLexer.h"
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/PascalLexerScan.h"
 
@@ -204,6 +205,65 @@ namespace {
 
 // Colouring a line needs the lines above it. A jump to the end of a large note paints at once with only a
 // slice coloured; the rest is coloured while the program is idle, and ends as colouring from the top would.
+// A very long line is coloured in pieces of twin styles; each byte's style must still be the scanner's, drawn
+// as that style is.
+TEST_F(PascalLexerRestyleTest, ALongLineKeepsTheScannersStylesInTwins)
+{
+    constexpr auto Twins = ui::PascalLexer::Twins;
+    std::string line;
+    while (line.size() <= 4 * ui::cacheable::LongLine)
+        line += "begin x := 42; { a comment of more than thirty bytes } 'a string of more than thirty' "
+                "plain words that run on for a while; ";
+    styleWhole(line + "\nend 7");
+    std::vector<char> expected(line.size());
+    pascal::scanLine(line.data(), line.size(), pascal::LineState::Normal, expected.data());
+    std::size_t twinBytes = 0;
+    for (std::size_t pos = 0; pos < line.size(); ++pos) {
+        const int style = styleAt(pos);
+        ASSERT_EQ(Twins.baseOf(style), expected[pos]) << "byte " << pos;
+        twinBytes += style >= Twins.baseCount ? 1 : 0;
+    }
+    EXPECT_GT(twinBytes, line.size() / 8);
+    EXPECT_EQ(styleAt(line.size() + 1), pascal::Keyword) << "a short line keeps its plain styles";
+    EXPECT_EQ(styleAt(line.size() + 5), pascal::Number);
+}
+
+using StyleQuery = std::pair<const char *, unsigned int>;
+
+// The twins only cut a long line into pieces the editor can keep: each must draw exactly as its original.
+TEST(PascalLexerTwins, EveryTwinStyleDrawsAsItsOriginal)
+{
+    constexpr auto Twins = ui::PascalLexer::Twins;
+    const std::vector<StyleQuery> queries{{"fore", Sci::SCI_STYLEGETFORE},
+                                          {"back", Sci::SCI_STYLEGETBACK},
+                                          {"bold", Sci::SCI_STYLEGETBOLD},
+                                          {"weight", Sci::SCI_STYLEGETWEIGHT},
+                                          {"italic", Sci::SCI_STYLEGETITALIC},
+                                          {"underline", Sci::SCI_STYLEGETUNDERLINE},
+                                          {"size", Sci::SCI_STYLEGETSIZEFRACTIONAL},
+                                          {"eol filled", Sci::SCI_STYLEGETEOLFILLED},
+                                          {"case", Sci::SCI_STYLEGETCASE},
+                                          {"visible", Sci::SCI_STYLEGETVISIBLE},
+                                          {"character set", Sci::SCI_STYLEGETCHARACTERSET},
+                                          {"hotspot", Sci::SCI_STYLEGETHOTSPOT},
+                                          {"changeable", Sci::SCI_STYLEGETCHANGEABLE}};
+    NoteEditor editor;
+    const auto fontOf = [&editor](int style) {
+        char name[256] = {};
+        editor.SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(style), static_cast<void *>(name));
+        return std::string(name);
+    };
+    for (int twin = Twins.baseCount; twin < Twins.styleCount(); ++twin) {
+        const int base = Twins.baseOf(twin);
+        ASSERT_NE(base, twin);
+        EXPECT_EQ(fontOf(twin), fontOf(base)) << "style " << twin;
+        for (const auto &[what, query] : queries)
+            EXPECT_EQ(editor.SendScintilla(query, static_cast<unsigned long>(twin)),
+                      editor.SendScintilla(query, static_cast<unsigned long>(base)))
+                << what << " of style " << twin << " and " << base;
+    }
+}
+
 TEST(PascalLexerIdle, AJumpToTheEndOfALargeNoteColoursTheRestWhileIdle)
 {
     NoteEditor editor;

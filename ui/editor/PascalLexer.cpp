@@ -1,7 +1,5 @@
 #include "ui/editor/PascalLexer.h"
 
-#include "ui/editor/PascalLexerScan.h"
-
 #include <Qsci/qsciscintilla.h>
 
 #include <QGuiApplication>
@@ -18,8 +16,6 @@ using Sci = QsciScintillaBase;
 // Styles are handed to the editor in pieces of this size, so styling a long stretch at once never needs a
 // style buffer as large as the note.
 constexpr std::size_t StyleChunk = std::size_t(256) * 1024;
-
-constexpr int LastStyle = pascal::Directive;
 
 // While a jump has left the colouring behind, every paint asks for as much as the editor guesses it can
 // colour in 20 ms, so a key typed then paid that on top of its own cost. A paint's request is coloured only up
@@ -84,8 +80,25 @@ void PascalLexer::setBaseFont(const QFont &font)
 {
     m_baseFont = font;
     setDefaultFont(font);
-    for (int style = 0; style <= LastStyle; ++style)
+    for (int style = 0; style < Twins.styleCount(); ++style)
         setFont(defaultFont(style), style);
+}
+
+void PascalLexer::setEditor(QsciScintilla *editor)
+{
+    QsciLexerCustom::setEditor(editor);
+    m_placesKept = 0;
+}
+
+// The editor remembers the widths of a screenful of pieces by default; the cut pieces of a long line are
+// only found again if it remembers all of them. It grows once per longer line and never shrinks.
+void PascalLexer::keepPiecesOfLine(std::size_t lineLength)
+{
+    const unsigned long places = cacheable::placesToKeep(lineLength);
+    if (places <= m_placesKept)
+        return;
+    m_placesKept = places;
+    editor()->SendScintilla(Sci::SCI_SETPOSITIONCACHE, places);
 }
 
 const char *PascalLexer::language() const
@@ -95,6 +108,8 @@ const char *PascalLexer::language() const
 
 QString PascalLexer::description(int style) const
 {
+    if (style >= Twins.baseCount && style < Twins.styleCount())
+        return description(Twins.baseOf(style)) + QStringLiteral(" (piece of a long line)");
     switch (style) {
     case pascal::Default:
         return QStringLiteral("Default");
@@ -116,7 +131,7 @@ QString PascalLexer::description(int style) const
 QColor PascalLexer::defaultColor(int style) const
 {
     const QPalette palette = QGuiApplication::palette();
-    switch (style) {
+    switch (Twins.baseOf(style)) {
     case pascal::Comment:
         return QColor(0x00, 0x80, 0x00);
     case pascal::Keyword:
@@ -137,9 +152,10 @@ QColor PascalLexer::defaultPaper(int) const
 
 QFont PascalLexer::defaultFont(int style) const
 {
+    const int base = Twins.baseOf(style);
     QFont font = m_baseFont;
-    font.setBold(style == pascal::Keyword);
-    font.setItalic(style == pascal::Comment || style == pascal::Directive);
+    font.setBold(base == pascal::Keyword);
+    font.setItalic(base == pascal::Comment || base == pascal::Directive);
     return font;
 }
 
@@ -189,6 +205,10 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
         if (m_styles.size() < used + (next - pos))
             m_styles.resize(std::max(used + (next - pos), StyleChunk));
         lineState = pascal::scanLine(text + pos, lineEnd - pos, lineState, m_styles.data() + used);
+        if (lineEnd - pos > cacheable::LongLine) {
+            keepPiecesOfLine(lineEnd - pos);
+            cacheable::cutLongRuns(text + pos, m_styles.data() + used, lineEnd - pos, Twins);
+        }
         used += lineEnd - pos;
         if (next > lineEnd) {
             std::fill_n(m_styles.data() + used, next - lineEnd, pascal::lineBreakStyle(lineState));
