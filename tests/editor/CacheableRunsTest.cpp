@@ -80,10 +80,28 @@ struct CutCase {
     std::string name;
     std::string text;
     std::size_t styleBlock; // 0: the whole line in one style
-    bool cuttable;          // whether the text offers a cut at least every LongestKeptPiece bytes
 };
 
+// Texts that offer a cut at least every LongestKeptPiece bytes.
+std::vector<CutCase> cuttableLines()
+{
+    return {CutCase{"latin words", words(20000, Latin, " "), 0},
+            CutCase{"base64 without spaces", words(20000, Base64, ""), 0},
+            CutCase{"chinese", words(20000, Chinese, " "), 0},
+            CutCase{"two styles in blocks of 100", words(20000, Latin, " "), 100},
+            CutCase{"two styles in blocks of 29", words(20000, Latin, " "), 29}};
+}
+
+std::vector<CutCase> allLongLines()
+{
+    std::vector<CutCase> lines = cuttableLines();
+    lines.push_back(CutCase{"combining and joined characters", words(20000, Joined, ""), 0});
+    lines.push_back(CutCase{"joined characters between words", words(20000, Joined, " "), 0});
+    return lines;
+}
+
 class CutLongRunsTest : public ::testing::TestWithParam<CutCase> {};
+using CuttableLongRunsTest = CutLongRunsTest;
 
 TEST_P(CutLongRunsTest, EveryByteKeepsItsStyleDrawnAlike)
 {
@@ -96,11 +114,9 @@ TEST_P(CutLongRunsTest, EveryByteKeepsItsStyleDrawnAlike)
         ASSERT_LT(style, Twins.styleCount());
 }
 
-TEST_P(CutLongRunsTest, PiecesAreShortEnoughForTheEditorToKeep)
+TEST_P(CuttableLongRunsTest, PiecesAreShortEnoughForTheEditorToKeep)
 {
     const CutCase &row = GetParam();
-    if (!row.cuttable)
-        GTEST_SKIP() << "no cut is allowed inside this text";
     const std::vector<char> styles = cut(row.text, baseStyles(row.text.size(), row.styleBlock));
     for (const Piece &piece : pieces(styles))
         ASSERT_LE(piece.length, cacheable::LongestKeptPiece) << "piece at " << piece.start;
@@ -123,16 +139,8 @@ TEST_P(CutLongRunsTest, CutsFallOnlyWhereCharactersStandAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LongLines, CutLongRunsTest,
-    ::testing::Values(CutCase{"latin words", words(20000, Latin, " "), 0, true},
-                      CutCase{"base64 without spaces", words(20000, Base64, ""), 0, true},
-                      CutCase{"chinese", words(20000, Chinese, " "), 0, true},
-                      CutCase{"two styles in blocks of 100", words(20000, Latin, " "), 100, true},
-                      CutCase{"two styles in blocks of 29", words(20000, Latin, " "), 29, true},
-                      CutCase{"combining and joined characters", words(20000, Joined, ""), 0, false},
-                      CutCase{"joined characters between words", words(20000, Joined, " "), 0, false}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(LongLines, CutLongRunsTest, ::testing::ValuesIn(allLongLines()), testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(LongLines, CuttableLongRunsTest, ::testing::ValuesIn(cuttableLines()), testsupport::RowName());
 
 struct LengthCase {
     std::string name;
