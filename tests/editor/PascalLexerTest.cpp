@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 
 #include <string>
@@ -262,6 +263,52 @@ TEST(PascalLexerTwins, EveryTwinStyleDrawsAsItsOriginal)
                       editor.SendScintilla(query, static_cast<unsigned long>(base)))
                 << what << " of style " << twin << " and " << base;
     }
+}
+
+struct Painted {
+    QImage textArea;
+    int styleInComment; // the style of a byte in the comment shown
+};
+
+// The editor's text area showing text from its start, painted.
+Painted paintedStart(const std::string &text)
+{
+    NoteEditor editor;
+    editor.resize(1200, 120);
+    editor.show();
+    editor.SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.data());
+    editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    editor.SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+    const auto style = static_cast<int>(editor.SendScintilla(Sci::SCI_GETSTYLEAT, text.find("thirty bytes }")));
+    return {editor.viewport()->grab().toImage(), style};
+}
+
+std::string firstDifference(const QImage &one, const QImage &other)
+{
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return "none";
+}
+
+// Pixel for pixel, the start of a long line cut into twin pieces looks like the same text on a line too short
+// to be cut: same colours, weights, slants and character positions.
+TEST(PascalLexerTwins, ALongLineLooksLikeItsTextUncut)
+{
+    const std::string start =
+        "begin 中文笔记的文字，在一行很长的文字里 x := 42; { a comment of more than thirty bytes } "
+        "'a string, more than thirty bytes' plain words {$R+} (* another comment *) end; ";
+    std::string longLine = start;
+    while (longLine.size() <= 4 * ui::cacheable::LongLine)
+        longLine += start;
+    const Painted uncut = paintedStart(start + "\n");
+    const Painted cut = paintedStart(longLine + "\n");
+    ASSERT_EQ(uncut.styleInComment, pascal::Comment);
+    ASSERT_NE(cut.styleInComment, pascal::Comment) << "the comment shown is not cut";
+    ASSERT_EQ(cut.textArea.size(), uncut.textArea.size());
+    EXPECT_TRUE(cut.textArea == uncut.textArea)
+        << "first difference at " << firstDifference(cut.textArea, uncut.textArea);
 }
 
 TEST(PascalLexerIdle, AJumpToTheEndOfALargeNoteColoursTheRestWhileIdle)
