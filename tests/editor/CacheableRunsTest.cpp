@@ -48,7 +48,7 @@ std::vector<char> baseStyles(std::size_t size, std::size_t block)
 
 std::vector<char> cut(const std::string &text, std::vector<char> styles)
 {
-    cacheable::cutLongRuns(text.data(), styles.data(), text.size(), Twins);
+    cacheable::cutLongRuns(text.data(), styles.data(), text.size(), Twins, cacheable::NoStyle);
     return styles;
 }
 
@@ -141,27 +141,6 @@ TEST_P(CutLongRunsTest, CutsFallOnlyWhereCharactersStandAlone)
 
 INSTANTIATE_TEST_SUITE_P(LongLines, CutLongRunsTest, ::testing::ValuesIn(allLongLines()), testsupport::RowName());
 INSTANTIATE_TEST_SUITE_P(LongLines, CuttableLongRunsTest, ::testing::ValuesIn(cuttableLines()), testsupport::RowName());
-
-struct LengthCase {
-    std::string name;
-    std::size_t size;
-    bool cut;
-};
-
-class LongLineLengthTest : public ::testing::TestWithParam<LengthCase> {};
-
-TEST_P(LongLineLengthTest, OnlyLongLinesAreCut)
-{
-    const std::string text = words(GetParam().size, Latin, " ").substr(0, GetParam().size);
-    const std::vector<char> before = baseStyles(text.size(), 0);
-    EXPECT_EQ(cut(text, before) != before, GetParam().cut);
-}
-
-INSTANTIATE_TEST_SUITE_P(LongLines, LongLineLengthTest,
-                         ::testing::Values(LengthCase{"short", 200, false},
-                                           LengthCase{"at the limit", cacheable::LongLine, false},
-                                           LengthCase{"one byte past the limit", cacheable::LongLine + 1, true}),
-                         testsupport::RowName());
 
 struct EditCase {
     std::string name;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,99 @@ TEST_F(PascalLexerRestyleTest, ALongLineKeepsTheScannersStylesInTwins)
     EXPECT_EQ(styleAt(line.size() + 1), pascal::Keyword) << "a short line keeps its plain styles";
     EXPECT_EQ(styleAt(line.size() + 5), pascal::Number);
 }
+
+struct LengthCase {
+    std::string name;
+    std::size_t size;
+    bool cut;
+};
+
+class LongLineLengthTest : public LexerFixture, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(LongLineLengthTest, OnlyLongLinesAreCut)
+{
+    std::string line;
+    while (line.size() < GetParam().size)
+        line += "plain words that run on for more than thirty bytes ";
+    line.resize(GetParam().size);
+    styleWhole(line + "\nplain words that run on for more than thirty bytes");
+    bool twins = false;
+    for (std::size_t pos = 0; pos < line.size() && !twins; ++pos)
+        twins = styleAt(pos) >= ui::PascalLexer::Twins.baseCount;
+    EXPECT_EQ(twins, GetParam().cut);
+    EXPECT_EQ(styleAt(line.size() + 20), pascal::Default) << "the short line after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(LongLines, LongLineLengthTest,
+                         ::testing::Values(LengthCase{"short", 200, false},
+                                           LengthCase{"at the limit", ui::cacheable::LongLine, false},
+                                           LengthCase{"one byte past the limit", ui::cacheable::LongLine + 1, true}),
+                         testsupport::RowName());
+
+// The scanner's styles for a whole text of LF lines, each line from the state the one before ended in.
+std::vector<char> scannedStyles(const std::string &text)
+{
+    std::vector<char> styles(text.size());
+    auto state = pascal::LineState::Normal;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        state = pascal::scanLine(text.data() + start, end - start, state, styles.data() + start);
+        if (end < text.size())
+            styles[end] = pascal::lineBreakStyle(state);
+        start = end + 1;
+    }
+    return styles;
+}
+
+struct LongLineEdit {
+    std::string name;
+    std::string before; // the edit goes just before the first occurrence of this past the share `from`
+    std::string inserted;
+    double from = 0.5; // of the text
+};
+
+class LongLineEditTest : public LexerFixture, public ::testing::WithParamInterface<LongLineEdit> {};
+
+// An edit far into a long line is coloured from a place just before it, not from the line's start: the
+// colours must come out as a colouring of the whole text from its start gives them.
+TEST_P(LongLineEditTest, ColoursAsAColouringFromTheStart)
+{
+    const LongLineEdit &row = GetParam();
+    // Line 1 leaves a comment open, so the long line 2 starts inside it.
+    std::string text = "{ open\n} ";
+    while (text.size() <= 3 * ui::cacheable::LongLine)
+        text += "begin x := 42; $1A { a comment } 'str' plain words 中文 that run on for more than thirty bytes; ";
+    text += "\nend 7 { x } 'y'";
+    styleWhole(text);
+    const std::size_t at = text.find(row.before, static_cast<std::size_t>(static_cast<double>(text.size()) * row.from));
+    ASSERT_NE(at, std::string::npos);
+    editor.SendScintilla(Sci::SCI_INSERTTEXT, at, row.inserted.c_str());
+    text.insert(at, row.inserted);
+    editor.SendScintilla(Sci::SCI_COLOURISE, at, -1L); // colours what the edit left out of date, as a paint does
+    const std::vector<char> expected = scannedStyles(text);
+    for (std::size_t pos = 0; pos < text.size(); ++pos)
+        ASSERT_EQ(ui::PascalLexer::Twins.baseOf(styleAt(pos)), expected[pos])
+            << "byte " << pos << " in '" << text.substr(pos - std::min<std::size_t>(pos, 10), 20) << "'";
+    // And the line is still cut into pieces short enough for the editor to keep, up to its end.
+    const std::size_t longLineEnd = text.find("\nend 7");
+    std::size_t run = 1;
+    for (std::size_t pos = text.find('\n') + 2; pos < longLineEnd; ++pos) {
+        run = styleAt(pos) == styleAt(pos - 1) ? run + 1 : 1;
+        ASSERT_LE(run, ui::cacheable::LongestKeptPiece) << "run ending at byte " << pos;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LongLines, LongLineEditTest,
+                         ::testing::Values(LongLineEdit{"a comment opened", "x :=", "{ "},
+                                           LongLineEdit{"a comment closed early", "comment }", "} "},
+                                           LongLineEdit{"a string opened", "plain", "'"},
+                                           LongLineEdit{"a digit after a hexadecimal sign", "1A {", "2"},
+                                           LongLineEdit{"a letter glued to a reserved word", " x :=", "x"},
+                                           LongLineEdit{"a space splitting a reserved word", "gin x", " "},
+                                           LongLineEdit{"a directive opened", "begin", "{$"},
+                                           LongLineEdit{"a kilobyte before the end of the line", "plain", "x", 0.93},
+                                           LongLineEdit{"at the end of the line", "\nend 7", " begin"}),
+                         testsupport::RowName());
 
 using StyleQuery = std::pair<const char *, unsigned int>;
 

@@ -42,13 +42,16 @@ bool hashEndsPiece(std::uint32_t hash)
 // that variant already.
 class PieceStyler {
 public:
-    PieceStyler(const char *text, char *styles, std::size_t runStart, TwinStyles twins)
+    PieceStyler(const char *text, char *styles, std::size_t runStart, TwinStyles twins, int styleBefore)
         : m_text(text)
         , m_styles(styles)
         , m_runStart(runStart)
         , m_twins(twins)
         , m_base(styles[runStart])
-    {}
+    {
+        if (twins.baseOf(styleBefore) == m_base)
+            m_previousVariant = twins.variantOf(styleBefore);
+    }
 
     void style(std::size_t from, std::size_t to)
     {
@@ -68,9 +71,9 @@ private:
     int m_previousVariant = -1;
 };
 
-void cutRun(const char *text, char *styles, std::size_t from, std::size_t to, TwinStyles twins)
+void cutRun(const char *text, char *styles, std::size_t from, std::size_t to, TwinStyles twins, int styleBefore)
 {
-    PieceStyler styler(text, styles, from, twins);
+    PieceStyler styler(text, styles, from, twins, styleBefore);
     std::size_t pieceStart = from;
     std::size_t lastPlace = NoPlace; // the last place a piece could have ended at since pieceStart
     for (std::size_t place = from + 1; place < to; ++place) {
@@ -97,17 +100,17 @@ void cutRun(const char *text, char *styles, std::size_t from, std::size_t to, Tw
 
 } // namespace
 
-void cutLongRuns(const char *text, char *styles, std::size_t size, TwinStyles twins)
+void cutLongRuns(const char *text, char *styles, std::size_t size, TwinStyles twins, int styleBefore)
 {
-    if (size <= LongLine)
-        return;
     std::size_t runStart = 0;
     while (runStart < size) {
         std::size_t runEnd = runStart + 1;
         while (runEnd < size && styles[runEnd] == styles[runStart])
             ++runEnd;
-        if (runEnd - runStart > LongestKeptPiece)
-            cutRun(text, styles, runStart, runEnd, twins);
+        // A short run stays as it is, but must not take the style of the piece before it.
+        if (runEnd - runStart > LongestKeptPiece || styles[runStart] == styleBefore)
+            cutRun(text, styles, runStart, runEnd, twins, styleBefore);
+        styleBefore = styles[runEnd - 1];
         runStart = runEnd;
     }
 }

@@ -12,7 +12,7 @@ namespace ui::cacheable {
 
 // The editor remembers the widths of pieces shorter than this.
 constexpr std::size_t LongestKeptPiece = 29;
-// Lines up to this length are laid out quickly anyway and keep their plain styles.
+// Lines up to this length are not cut.
 constexpr std::size_t LongLine = 4096;
 // Adjacent pieces of one style must differ in style number: the style and two twins let a piece take the
 // variant its content picks unless its left neighbour already has it.
@@ -24,15 +24,25 @@ struct TwinStyles {
     int baseCount;
 
     int twin(int base, int variant) const { return baseCount * variant + base; }
-    int baseOf(int style) const { return style < styleCount() ? style % baseCount : style; }
+    int baseOf(int style) const { return style >= 0 && style < styleCount() ? style % baseCount : style; }
+    int variantOf(int style) const { return style / baseCount; }
     int styleCount() const { return baseCount * VariantsPerStyle; }
 };
 
-// Cuts every run of one style in the line [text, text + size) longer than LongestKeptPiece into pieces of at
-// most that length where the text allows (cuts fall only before an ASCII byte or a common CJK ideograph, so
-// no character, combining mark or joined sequence is split), giving the pieces twin styles in place in
-// styles. Does nothing to a line of LongLine bytes or fewer. The base style of every byte is kept.
-void cutLongRuns(const char *text, char *styles, std::size_t size, TwinStyles twins);
+// Whether a line of length bytes is cut: shorter lines are laid out quickly anyway and keep their plain styles.
+constexpr bool isLongLine(std::size_t length)
+{
+    return length > LongLine;
+}
+
+// Cuts every run of one style in the stretch [text, text + size) of a long line that is longer than
+// LongestKeptPiece into pieces of at most that length where the text allows (cuts fall only before an ASCII
+// byte or a common CJK ideograph, so no character, combining mark or joined sequence is split), giving the
+// pieces twin styles in place in styles. The base style of every byte is kept. styleBefore is the style of the
+// byte just before the stretch (NoStyle at the start of the line): a first piece of the same base takes
+// another variant, so the two stay apart.
+constexpr int NoStyle = -1;
+void cutLongRuns(const char *text, char *styles, std::size_t size, TwinStyles twins, int styleBefore);
 
 // How many pieces' widths the editor should remember to find every piece of a line of lineLength bytes again
 // on its next layout. The memory is two-way associative, so it needs many more places than pieces to keep

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ui {
@@ -68,6 +69,36 @@ int colouringStop(const QsciScintilla &sci, int start, int end)
         sci.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start) + MostBytesPerRequest);
     const long nextLineStart = sci.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
     return nextLineStart > start && nextLineStart < end ? static_cast<int>(nextLineStart) : end;
+}
+
+// How far back from the first byte out of date a request looks for a place to resume a long line at.
+constexpr int MostBytesLookedBack = 4096;
+
+// Where colouring a request from start may begin: start itself, or, when start begins a long line whose
+// colours are out of date only from some way in, just after the last space before that point that the scanner
+// saw between tokens (a space of the default style: inside a comment, string or directive it would have their
+// style). The scanner keeps no state between tokens, so from there it sees exactly what a scan from the line's
+// start sees, and a key at the end of a line of a megabyte does not colour the whole line again.
+int resumePoint(const QsciScintilla &sci, int start, int end)
+{
+    const auto outOfDate = static_cast<int>(sci.SendScintilla(Sci::SCI_GETENDSTYLED));
+    if (outOfDate <= start || outOfDate >= end)
+        return start;
+    const auto line = static_cast<unsigned long>(sci.SendScintilla(Sci::SCI_LINEFROMPOSITION, start));
+    const long lineEnd = sci.SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
+    if (!cacheable::isLongLine(static_cast<std::size_t>(lineEnd - start)))
+        return start;
+    const int lookFrom = std::max(start, outOfDate - MostBytesLookedBack);
+    const auto *text = reinterpret_cast<const char *>(sci.SendScintilla(
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lookFrom), static_cast<long>(outOfDate - lookFrom)));
+    for (int pos = outOfDate - 1; text && pos > lookFrom; --pos) {
+        if (text[pos - lookFrom] != ' ')
+            continue;
+        const auto style = static_cast<int>(sci.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+        if (PascalLexer::Twins.baseOf(style) == pascal::Default)
+            return pos + 1;
+    }
+    return start;
 }
 
 } // namespace
@@ -176,19 +207,28 @@ void PascalLexer::styleText(int start, int end)
     if (m_painting)
         end = colouringStop(*sci, start, end);
     const int firstLine = static_cast<int>(sci->SendScintilla(Sci::SCI_LINEFROMPOSITION, start));
-    const int state = firstLine > 0 ? static_cast<int>(sci->SendScintilla(Sci::SCI_GETLINESTATE, firstLine - 1)) : 0;
+    const int resumed = resumePoint(*sci, start, end);
+    int state = firstLine > 0 ? static_cast<int>(sci->SendScintilla(Sci::SCI_GETLINESTATE, firstLine - 1)) : 0;
+    Resumed resumedLine;
+    if (resumed > start) {
+        state = static_cast<int>(pascal::LineState::Normal);
+        resumedLine = {
+            static_cast<std::size_t>(resumed - start),
+            static_cast<int>(sci->SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(resumed - 1)))};
+    }
     // The range pointer reads the editor's own buffer in place: no copy of the text being styled.
     const auto *text = reinterpret_cast<const char *>(sci->SendScintilla(
-        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(resumed), static_cast<long>(end - resumed)));
     if (!text)
         return;
-    sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(start));
-    styleLines(text, end - start, firstLine, state);
+    sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(resumed));
+    styleLines(text, end - resumed, firstLine, state, resumedLine);
 }
 
 // Styles whole lines, recording the state each one ends in; a last line cut by the range end is styled but
-// gets no state, since the rest of it comes in a later request that starts again at its beginning.
-void PascalLexer::styleLines(const char *text, int length, int firstLine, int state)
+// gets no state, since the rest of it comes in a later request that starts again at its beginning. The first
+// line may be resumed some way in.
+void PascalLexer::styleLines(const char *text, int length, int firstLine, int state, Resumed resumed)
 {
     QsciScintilla *sci = editor();
     auto lineState = static_cast<pascal::LineState>(state);
@@ -205,9 +245,10 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
         if (m_styles.size() < used + (next - pos))
             m_styles.resize(std::max(used + (next - pos), StyleChunk));
         lineState = pascal::scanLine(text + pos, lineEnd - pos, lineState, m_styles.data() + used);
-        if (lineEnd - pos > cacheable::LongLine) {
-            keepPiecesOfLine(lineEnd - pos);
-            cacheable::cutLongRuns(text + pos, m_styles.data() + used, lineEnd - pos, Twins);
+        const Resumed here = pos == 0 ? resumed : Resumed{};
+        if (cacheable::isLongLine(here.offset + lineEnd - pos)) {
+            keepPiecesOfLine(here.offset + lineEnd - pos);
+            cacheable::cutLongRuns(text + pos, m_styles.data() + used, lineEnd - pos, Twins, here.styleBefore);
         }
         used += lineEnd - pos;
         if (next > lineEnd) {

@@ -43,7 +43,14 @@ public:
     void setPainting(bool painting) { m_painting = painting; }
 
 private:
-    void styleLines(const char *text, int length, int firstLine, int state);
+    // Where a first line styled from some way in was taken up: its bytes before the text and the style of the
+    // last of them.
+    struct Resumed {
+        std::size_t offset = 0;
+        int styleBefore = cacheable::NoStyle;
+    };
+
+    void styleLines(const char *text, int length, int firstLine, int state, Resumed resumed);
     void keepPiecesOfLine(std::size_t lineLength);
 
     QFont m_baseFont;
