@@ -290,7 +290,8 @@ TEST_P(LongLineEditTest, ColoursAsAColouringFromTheStart)
     // Line 1 leaves a comment open, so the long line 2 starts inside it.
     std::string text = "{ open\n} ";
     while (text.size() <= 3 * ui::cacheable::LongLine)
-        text += "begin x := 42; $1A { a comment } 'str' plain words 中文 that run on for more than thirty bytes; ";
+        text += "begin x := 42; $1A { a comment } 'str' plain words 中文 that run on for more than thirty bytes; "
+                "y := 2.5; z := 1e+3 + #13 + &en; QmFzZTY0+dGV4dA/b2Y=; w := 3E-2; f(x); ";
     text += "\nend 7 { x } 'y'";
     styleWhole(text);
     const std::size_t at = text.find(row.before, static_cast<std::size_t>(static_cast<double>(text.size()) * row.from));
@@ -319,6 +320,15 @@ INSTANTIATE_TEST_SUITE_P(LongLines, LongLineEditTest,
                                            LongLineEdit{"a letter glued to a reserved word", " x :=", "x"},
                                            LongLineEdit{"a space splitting a reserved word", "gin x", " "},
                                            LongLineEdit{"a directive opened", "begin", "{$"},
+                                           LongLineEdit{"a digit after a float's point", "5; z", "7"},
+                                           LongLineEdit{"a digit after the sign of an exponent", "3 + #", "4"},
+                                           LongLineEdit{"a digit in a character code", "13 + &", "2"},
+                                           LongLineEdit{"a letter after an ampersand", "; QmFz", "d"},
+                                           LongLineEdit{"a digit after the minus of an exponent", "2; f(", "1"},
+                                           LongLineEdit{"a slash making a line comment", "b2Y=", "/"},
+                                           LongLineEdit{"a star after a parenthesis", "x);", "*"},
+                                           LongLineEdit{"a letter in base64", "dGV4", "Q"},
+                                           LongLineEdit{"a comment opened in base64", "QmFz", "(*"},
                                            LongLineEdit{"a kilobyte before the end of the line", "plain", "x", 0.93},
                                            LongLineEdit{"at the end of the line", "\nend 7", " begin"}),
                          testsupport::RowName());

@@ -75,10 +75,11 @@ int colouringStop(const QsciScintilla &sci, int start, int end)
 constexpr int MostBytesLookedBack = 4096;
 
 // Where colouring a request from start may begin: start itself, or, when start begins a long line whose
-// colours are out of date only from some way in, just after the last space before that point that the scanner
-// saw between tokens (a space of the default style: inside a comment, string or directive it would have their
-// style). The scanner keeps no state between tokens, so from there it sees exactly what a scan from the line's
-// start sees, and a key at the end of a line of a megabyte does not colour the whole line again.
+// colours are out of date only from some way in, just after the last byte before that point that the scanner
+// saw between tokens (a space or punctuation of the default style: inside a comment, string or directive it
+// would have their style). The scanner keeps no state between tokens, so from there it sees exactly what a
+// scan from the line's start sees, and a key at the end of a line of a megabyte does not colour the whole line
+// again.
 int resumePoint(const QsciScintilla &sci, int start, int end)
 {
     const auto outOfDate = static_cast<int>(sci.SendScintilla(Sci::SCI_GETENDSTYLED));
@@ -92,7 +93,7 @@ int resumePoint(const QsciScintilla &sci, int start, int end)
     const auto *text = reinterpret_cast<const char *>(sci.SendScintilla(
         Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lookFrom), static_cast<long>(outOfDate - lookFrom)));
     for (int pos = outOfDate - 1; text && pos > lookFrom; --pos) {
-        if (text[pos - lookFrom] != ' ')
+        if (!pascal::separatesTokens(static_cast<unsigned char>(text[pos - lookFrom])))
             continue;
         const auto style = static_cast<int>(sci.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
         if (PascalLexer::Twins.baseOf(style) == pascal::Default)
