@@ -47,7 +47,7 @@ public:
         , m_styles(styles)
         , m_runStart(runStart)
         , m_twins(twins)
-        , m_base(styles[runStart])
+        , m_base(static_cast<unsigned char>(styles[runStart]))
     {
         if (twins.baseOf(styleBefore) == m_base)
             m_previousVariant = twins.variantOf(styleBefore);
@@ -108,9 +108,9 @@ void cutLongRuns(const char *text, char *styles, std::size_t size, TwinStyles tw
         while (runEnd < size && styles[runEnd] == styles[runStart])
             ++runEnd;
         // A short run stays as it is, but must not take the style of the piece before it.
-        if (runEnd - runStart > LongestKeptPiece || styles[runStart] == styleBefore)
+        if (runEnd - runStart > LongestKeptPiece || static_cast<unsigned char>(styles[runStart]) == styleBefore)
             cutRun(text, styles, runStart, runEnd, twins, styleBefore);
-        styleBefore = styles[runEnd - 1];
+        styleBefore = static_cast<unsigned char>(styles[runEnd - 1]);
         runStart = runEnd;
     }
 }
