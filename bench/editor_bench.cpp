@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <malloc.h>
 
@@ -169,8 +170,9 @@ public:
 
 // Where the caret is put before typing: a key's cost must not grow with its distance from the start.
 // AtStart, InMiddle and AtEnd are the starts of lines; AtFirstLineEnd is the end of line 1, where the long
-// line of a note of one long line ends.
-enum CaretPlace : std::int64_t { AtStart = 0, InMiddle = 1, AtEnd = 2, AtFirstLineEnd = 3 };
+// line of a note of one long line ends, and AtMiddleCharacter the character in the middle of the note, in the
+// middle of that long line.
+enum CaretPlace : std::int64_t { AtStart = 0, InMiddle = 1, AtEnd = 2, AtFirstLineEnd = 3, AtMiddleCharacter = 4 };
 
 void placeCaret(ui::NoteEditor &editor, std::int64_t place)
 {
@@ -178,6 +180,8 @@ void placeCaret(ui::NoteEditor &editor, std::int64_t place)
     long position = place == AtStart ? 0 : place == AtEnd ? length : length / 2;
     if (place == AtFirstLineEnd)
         position = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL);
+    else if (place == AtMiddleCharacter)
+        position = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(position - 1));
     else
         position = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
                                         editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position));
@@ -274,16 +278,43 @@ void BM_FirstKeyAtNewPlace_Baseline(benchmark::State &state)
     keyAtNewPlace(state, 1);
 }
 
-// A key at the end of a note of one long line (arg: its size in MiB), against the baseline: a key at the end of
-// a note of short lines of the same size.
+// A key at the end or in the middle of a note of one long line (args: its size in MiB, caret place), against the
+// baseline: a key at the end of a note of short lines of the same size.
 void BM_LongLineKey(benchmark::State &state)
 {
-    typeIntoNote(state, bench::benchLongLineNotePath(static_cast<int>(state.range(0))), AtFirstLineEnd, false);
+    typeIntoNote(state, bench::benchLongLineNotePath(static_cast<int>(state.range(0))), state.range(1), false);
 }
 
 void BM_LongLineKey_Baseline(benchmark::State &state)
 {
     typeIntoNote(state, notePathFor(state.range(0)), AtEnd, false);
+}
+
+// A note opened in a fresh editor until painted (the editor keeps measured text between notes): the first
+// layout of a long line measures every piece of it.
+void openInFreshEditor(benchmark::State &state, const QString &path)
+{
+    bench::readIntoFreshBuffer(path); // page cache warm
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownEditor>();
+        state.ResumeTiming();
+        shown->open(state, path);
+        state.PauseTiming();
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Arg: the long line's size in MiB; the baseline is the note of short lines of the same size.
+void BM_LongLineOpen(benchmark::State &state)
+{
+    openInFreshEditor(state, bench::benchLongLineNotePath(static_cast<int>(state.range(0))));
+}
+
+void BM_LongLineOpen_Baseline(benchmark::State &state)
+{
+    openInFreshEditor(state, notePathFor(state.range(0)));
 }
 
 double processCpuSeconds()
@@ -602,8 +633,14 @@ BENCHMARK(BM_FirstKeyAtNewPlace_Baseline)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
-BENCHMARK(BM_LongLineKey)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LongLineKey)
+    ->ArgsProduct({{1}, {AtFirstLineEnd, AtMiddleCharacter}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 BENCHMARK(BM_LongLineKey_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LongLineOpen)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LongLineOpen_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_LongLineIdle)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LongLineIdle_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LongLineFind)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -73,6 +73,15 @@ bool isShortcutKey(const QKeyEvent &event)
     return control != alt;
 }
 
+// On every caret move QScintilla counts the caret's column from the start of its line, only to emit
+// cursorPositionChanged, which nothing here listens to (brace matching, its handler's other duty, is off):
+// at the end of a line of a megabyte, a walk over that megabyte on every key. Its handler is private, so it
+// can only be named.
+void stopColumnCounting(QsciScintilla &editor)
+{
+    QObject::disconnect(&editor, SIGNAL(SCN_UPDATEUI(int)), &editor, SLOT(handleUpdateUI(int)));
+}
+
 int digitCount(int number)
 {
     int digits = 1;
@@ -102,6 +111,7 @@ NoteEditor::NoteEditor(QWidget *parent)
                 noteModification(position, type, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &NoteEditor::noteUiUpdate);
+    stopColumnCounting(*this);
     m_gapMover.setInterval(0);
     connect(&m_gapMover, &QTimer::timeout, this, &NoteEditor::moveGapTowardsCaret);
     // The margin's width is measured in its font, which the zoom scales.

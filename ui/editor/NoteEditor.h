@@ -28,7 +28,8 @@ public:
 // writes that buffer directly (no UTF-16 copy, U+0000 kept). Tab moves the focus instead of inserting, as in
 // a dialog. A key with Ctrl or Alt runs the editor's command bound to it, or does nothing: it never types
 // its character into the note (AltGr still types). Ctrl+= (or Ctrl++), Ctrl+- and Ctrl+0 zoom in, out and
-// back; the line numbers' margin grows and shrinks with the zoom.
+// back; the line numbers' margin grows and shrinks with the zoom. QScintilla's cursorPositionChanged is never
+// emitted (it cost a walk over the caret's line on every move).
 class NoteEditor : public QsciScintilla {
     Q_OBJECT
 

@@ -1,12 +1,11 @@
 #include "ui/editor/PascalLexer.h"
 
-#include "ui/editor/PascalLexerScan.h"
-
 #include <Qsci/qsciscintilla.h>
 
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ui {
@@ -18,8 +17,6 @@ using Sci = QsciScintillaBase;
 // Styles are handed to the editor in pieces of this size, so styling a long stretch at once never needs a
 // style buffer as large as the note.
 constexpr std::size_t StyleChunk = std::size_t(256) * 1024;
-
-constexpr int LastStyle = pascal::Directive;
 
 // While a jump has left the colouring behind, every paint asks for as much as the editor guesses it can
 // colour in 20 ms, so a key typed then paid that on top of its own cost. A paint's request is coloured only up
@@ -74,6 +71,37 @@ int colouringStop(const QsciScintilla &sci, int start, int end)
     return nextLineStart > start && nextLineStart < end ? static_cast<int>(nextLineStart) : end;
 }
 
+// How far back from the first byte out of date a request looks for a place to resume a long line at.
+constexpr int MostBytesLookedBack = 4096;
+
+// Where colouring a request from start may begin: start itself, or, when start begins a long line whose
+// colours are out of date only from some way in, just after the last byte before that point that the scanner
+// saw between tokens (a space or punctuation of the default style: inside a comment, string or directive it
+// would have their style). The scanner keeps no state between tokens, so from there it sees exactly what a
+// scan from the line's start sees, and a key at the end of a line of a megabyte does not colour the whole line
+// again.
+int resumePoint(const QsciScintilla &sci, int start, int end)
+{
+    const auto outOfDate = static_cast<int>(sci.SendScintilla(Sci::SCI_GETENDSTYLED));
+    if (outOfDate <= start || outOfDate >= end)
+        return start;
+    const auto line = static_cast<unsigned long>(sci.SendScintilla(Sci::SCI_LINEFROMPOSITION, start));
+    const long lineEnd = sci.SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
+    if (!cacheable::isLongLine(static_cast<std::size_t>(lineEnd - start)))
+        return start;
+    const int lookFrom = std::max(start, outOfDate - MostBytesLookedBack);
+    const auto *text = reinterpret_cast<const char *>(sci.SendScintilla(
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lookFrom), static_cast<long>(outOfDate - lookFrom)));
+    for (int pos = outOfDate - 1; text && pos > lookFrom; --pos) {
+        if (!pascal::separatesTokens(static_cast<unsigned char>(text[pos - lookFrom])))
+            continue;
+        const auto style = static_cast<int>(sci.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+        if (PascalLexer::Twins.baseOf(style) == pascal::Default)
+            return pos + 1;
+    }
+    return start;
+}
+
 } // namespace
 
 PascalLexer::PascalLexer(QObject *parent)
@@ -84,8 +112,25 @@ void PascalLexer::setBaseFont(const QFont &font)
 {
     m_baseFont = font;
     setDefaultFont(font);
-    for (int style = 0; style <= LastStyle; ++style)
+    for (int style = 0; style < Twins.styleCount(); ++style)
         setFont(defaultFont(style), style);
+}
+
+void PascalLexer::setEditor(QsciScintilla *editor)
+{
+    QsciLexerCustom::setEditor(editor);
+    m_placesKept = 0;
+}
+
+// The editor remembers the widths of a screenful of pieces by default; the cut pieces of a long line are
+// only found again if it remembers all of them. It grows once per longer line and never shrinks.
+void PascalLexer::keepPiecesOfLine(std::size_t lineLength)
+{
+    const unsigned long places = cacheable::placesToKeep(lineLength);
+    if (places <= m_placesKept)
+        return;
+    m_placesKept = places;
+    editor()->SendScintilla(Sci::SCI_SETPOSITIONCACHE, places);
 }
 
 const char *PascalLexer::language() const
@@ -95,6 +140,8 @@ const char *PascalLexer::language() const
 
 QString PascalLexer::description(int style) const
 {
+    if (style >= Twins.baseCount && style < Twins.styleCount())
+        return description(Twins.baseOf(style)) + QStringLiteral(" (piece of a long line)");
     switch (style) {
     case pascal::Default:
         return QStringLiteral("Default");
@@ -116,7 +163,7 @@ QString PascalLexer::description(int style) const
 QColor PascalLexer::defaultColor(int style) const
 {
     const QPalette palette = QGuiApplication::palette();
-    switch (style) {
+    switch (Twins.baseOf(style)) {
     case pascal::Comment:
         return QColor(0x00, 0x80, 0x00);
     case pascal::Keyword:
@@ -137,9 +184,10 @@ QColor PascalLexer::defaultPaper(int) const
 
 QFont PascalLexer::defaultFont(int style) const
 {
+    const int base = Twins.baseOf(style);
     QFont font = m_baseFont;
-    font.setBold(style == pascal::Keyword);
-    font.setItalic(style == pascal::Comment || style == pascal::Directive);
+    font.setBold(base == pascal::Keyword);
+    font.setItalic(base == pascal::Comment || base == pascal::Directive);
     return font;
 }
 
@@ -160,19 +208,28 @@ void PascalLexer::styleText(int start, int end)
     if (m_painting)
         end = colouringStop(*sci, start, end);
     const int firstLine = static_cast<int>(sci->SendScintilla(Sci::SCI_LINEFROMPOSITION, start));
-    const int state = firstLine > 0 ? static_cast<int>(sci->SendScintilla(Sci::SCI_GETLINESTATE, firstLine - 1)) : 0;
+    const int resumed = resumePoint(*sci, start, end);
+    int state = firstLine > 0 ? static_cast<int>(sci->SendScintilla(Sci::SCI_GETLINESTATE, firstLine - 1)) : 0;
+    Resumed resumedLine;
+    if (resumed > start) {
+        state = static_cast<int>(pascal::LineState::Normal);
+        resumedLine = {
+            static_cast<std::size_t>(resumed - start),
+            static_cast<int>(sci->SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(resumed - 1)))};
+    }
     // The range pointer reads the editor's own buffer in place: no copy of the text being styled.
     const auto *text = reinterpret_cast<const char *>(sci->SendScintilla(
-        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(resumed), static_cast<long>(end - resumed)));
     if (!text)
         return;
-    sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(start));
-    styleLines(text, end - start, firstLine, state);
+    sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(resumed));
+    styleLines(text, end - resumed, firstLine, state, resumedLine);
 }
 
 // Styles whole lines, recording the state each one ends in; a last line cut by the range end is styled but
-// gets no state, since the rest of it comes in a later request that starts again at its beginning.
-void PascalLexer::styleLines(const char *text, int length, int firstLine, int state)
+// gets no state, since the rest of it comes in a later request that starts again at its beginning. The first
+// line may be resumed some way in.
+void PascalLexer::styleLines(const char *text, int length, int firstLine, int state, Resumed resumed)
 {
     QsciScintilla *sci = editor();
     auto lineState = static_cast<pascal::LineState>(state);
@@ -189,6 +246,11 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
         if (m_styles.size() < used + (next - pos))
             m_styles.resize(std::max(used + (next - pos), StyleChunk));
         lineState = pascal::scanLine(text + pos, lineEnd - pos, lineState, m_styles.data() + used);
+        const Resumed here = pos == 0 ? resumed : Resumed{};
+        if (cacheable::isLongLine(here.offset + lineEnd - pos)) {
+            keepPiecesOfLine(here.offset + lineEnd - pos);
+            cacheable::cutLongRuns(text + pos, m_styles.data() + used, lineEnd - pos, Twins, here.styleBefore);
+        }
         used += lineEnd - pos;
         if (next > lineEnd) {
             std::fill_n(m_styles.data() + used, next - lineEnd, pascal::lineBreakStyle(lineState));

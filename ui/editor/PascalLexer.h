@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/editor/CacheableRuns.h"
+#include "ui/editor/PascalLexerScan.h"
+
 #include <Qsci/qscilexercustom.h>
 
 #include <QFont>
@@ -19,6 +22,9 @@ class PascalLexer : public QsciLexerCustom {
     Q_OBJECT
 
 public:
+    // Every style has twins drawn exactly alike, which cut the runs of very long lines (CacheableRuns.h).
+    static constexpr cacheable::TwinStyles Twins{pascal::Directive + 1};
+
     explicit PascalLexer(QObject *parent = nullptr);
 
     // The fixed-pitch font all styles share; bold and italic are derived from it per style.
@@ -30,17 +36,27 @@ public:
     QColor defaultPaper(int style) const override;
     QFont defaultFont(int style) const override;
     void styleText(int start, int end) override;
+    void setEditor(QsciScintilla *editor) override;
 
     // While the editor paints, a request colours only a slice of what it asks for and leaves the rest to idle
     // time, so a paint (a key's, a caret blink's) never pays for colouring far above what it shows.
     void setPainting(bool painting) { m_painting = painting; }
 
 private:
-    void styleLines(const char *text, int length, int firstLine, int state);
+    // Where a first line styled from some way in was taken up: its bytes before the text and the style of the
+    // last of them.
+    struct Resumed {
+        std::size_t offset = 0;
+        int styleBefore = cacheable::NoStyle;
+    };
+
+    void styleLines(const char *text, int length, int firstLine, int state, Resumed resumed);
+    void keepPiecesOfLine(std::size_t lineLength);
 
     QFont m_baseFont;
     bool m_painting = false;
-    std::vector<char> m_styles; // reused between requests: styling runs on every repaint after an edit
+    std::vector<char> m_styles;     // reused between requests: styling runs on every repaint after an edit
+    unsigned long m_placesKept = 0; // in the editor's memory of measured pieces, once a long line needed more
 };
 
 } // namespace ui

@@ -294,6 +294,12 @@ bool isReservedWord(const char *word, std::size_t size)
     return reservedWords.contains(std::string_view(lower, size));
 }
 
+bool separatesTokens(unsigned char byte)
+{
+    return !isIdentifierChar(byte)
+           && std::string_view("$#&.+-/(").find(static_cast<char>(byte)) == std::string_view::npos;
+}
+
 LineState scanLine(const char *text, std::size_t size, LineState state, char *styles)
 {
     return LineScanner(text, size, styles).run(state);

@@ -34,6 +34,13 @@ LineState scanLine(const char *text, std::size_t size, LineState state, char *st
 // The style of a line-break byte that ends a line in `state` (comments keep their colour across it).
 char lineBreakStyle(LineState state);
 
+// Whether a byte of the default style always lies between tokens, so that a scan of the rest of its line in
+// the normal state, from just after it, styles that rest as the scan of the whole line did. True for spaces
+// and most punctuation; false for the bytes a multi-byte default token can hold (letters, digits, $ # & and
+// the . + - of a float such as 2.5E-3) and for the / and ( that a byte after them can turn into the start of a
+// comment.
+bool separatesTokens(unsigned char byte);
+
 // Whether word (ASCII, any letter case) is a Pascal reserved word.
 bool isReservedWord(const char *word, std::size_t size);
 
