@@ -40,6 +40,10 @@ using testsupport::writeBytes;
 using ui::NoteEditor;
 using ui::NoteSession;
 
+// A note large enough that its text lies in the editor's buffer in two runs around the gap, and whose copy in
+// the writer grows in steps.
+constexpr std::size_t LargeNoteBytes = std::size_t(1024) * 1024;
+
 // As sync tools and most editors save: a new file beside the note, renamed over it.
 void replaceByRename(const QString &note, const QByteArray &bytes)
 {
@@ -504,19 +508,19 @@ TEST_F(NoteSessionTest, LargeNoteEndsWithLatestTextAfterRapidTyping)
     EXPECT_TRUE(sameBytes(ByteOrderMark + "hello world!" + body, readBytes(note)));
 }
 
-// A large note is staged into its temporary file a few MiB per turn of the event loop; keys typed meanwhile,
-// behind the staged part or before it, all reach the note, and the last write leaves nothing unsaved.
-TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsStaged)
+// A large note is written by the worker while keys keep coming, at its end, at its start and deleting there:
+// each key reaches the note, and the last write leaves nothing unsaved.
+TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsWritten)
 {
     QByteArray body;
-    for (int i = 0; body.size() < int(2 * notes::AutosaveWriter::StageBytes + 1000); ++i)
+    for (int i = 0; body.size() < int(8 * LargeNoteBytes + 1000); ++i)
         body += "line " + QByteArray::number(i) + " of a large note\n";
     const QString note = noteWith("big.txt", ByteOrderMark + body);
     open(note);
 
     QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(&editor, "a");
-    QCoreApplication::processEvents(); // stages a first part
+    QCoreApplication::processEvents(); // a write starts
     QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(&editor, "b");
     QTest::keyClick(&editor, Qt::Key_Delete); // deletes the "l" of the first line
@@ -585,11 +589,11 @@ const QString ChangedBox =
 const QString RemovedBox =
     QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
 
-enum class WritePath { Copied, Staged };
+enum class NoteSize { Small, Large };
 
 struct RaceCase {
     const char *name;
-    WritePath path;
+    NoteSize size;
     bool removes; // else another program's save replaces the note
 };
 
@@ -604,8 +608,8 @@ protected:
 
 TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsText)
 {
-    const QByteArray body = GetParam().path == WritePath::Staged
-                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::StagedWriteBytes / 10))
+    const QByteArray body = GetParam().size == NoteSize::Large
+                                ? QByteArray("a large note\r\n").repeated(int(LargeNoteBytes / 10))
                                 : QByteArray("a small note\r\n");
     const QString note = noteWith("n.txt", ByteOrderMark + body);
     session.setLibraryRoot(dir.path() + u'/');
@@ -638,10 +642,10 @@ TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsTe
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
-                         ::testing::Values(RaceCase{"CopiedReplaced", WritePath::Copied, false},
-                                           RaceCase{"CopiedRemoved", WritePath::Copied, true},
-                                           RaceCase{"StagedReplaced", WritePath::Staged, false},
-                                           RaceCase{"StagedRemoved", WritePath::Staged, true}),
+                         ::testing::Values(RaceCase{"SmallReplaced", NoteSize::Small, false},
+                                           RaceCase{"SmallRemoved", NoteSize::Small, true},
+                                           RaceCase{"LargeReplaced", NoteSize::Large, false},
+                                           RaceCase{"LargeRemoved", NoteSize::Large, true}),
                          RowName());
 
 // The disk holds the first write: the keys typed meanwhile are taken at once, none of them reaches the note
@@ -1124,8 +1128,6 @@ TEST_F(NoteSessionTest, NewBytesThatAreNotUtf8GiveTheFailedReadState)
     EXPECT_FALSE(editor.isReadOnly());
 }
 
-enum class NoteSize { Small, Large };
-
 struct OwnWriteCase {
     const char *name;
     NoteSize size;
@@ -1138,7 +1140,7 @@ class NoteSessionOwnWriteTest : public NoteSessionTest, public ::testing::WithPa
 TEST_P(NoteSessionOwnWriteTest, OurOwnWritesAreNotFollowed)
 {
     const QByteArray body = GetParam().size == NoteSize::Large
-                                ? QByteArray("a large note\n").repeated(int(NoteSession::StagedWriteBytes / 6))
+                                ? QByteArray("a large note\n").repeated(int(LargeNoteBytes / 6))
                                 : QByteArray("a small note\n");
     const QString note = noteWith("n.txt", body);
     open(note);
@@ -1165,7 +1167,7 @@ INSTANTIATE_TEST_SUITE_P(Follows, NoteSessionOwnWriteTest,
 // became of it, or the conflict copy would keep their text instead of ours.
 TEST_F(NoteSessionTest, AChangeDuringOurWriteWaitsForItsOutcome)
 {
-    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::StagedWriteBytes / 6));
+    const QByteArray body = QByteArray("a large note\n").repeated(int(LargeNoteBytes / 6));
     const QString note = noteWith("n.txt", body);
     session.setLibraryRoot(dir.path() + u'/');
     open(note);
