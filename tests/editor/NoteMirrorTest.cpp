@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -58,17 +59,34 @@ QByteArray asNote(QByteArray text, const char *separator)
     return ByteOrderMark + text.replace('\n', separator);
 }
 
-class NoteMirrorTest : public ShownEditorTest, public ::testing::WithParamInterface<RandomEdits> {
+// Counts the session's warnings that it took the editor's text again.
+class CountedTakingAgain {
+public:
+    CountedTakingAgain()
+        : m_previousHandler(qInstallMessageHandler(countTakingAgain))
+    {
+        takenAgain = 0;
+    }
+    ~CountedTakingAgain() { qInstallMessageHandler(m_previousHandler); }
+    CountedTakingAgain(const CountedTakingAgain &) = delete;
+    CountedTakingAgain &operator=(const CountedTakingAgain &) = delete;
+
+private:
+    QtMessageHandler m_previousHandler;
+};
+
+class MirrorTest : public ShownEditorTest {
+protected:
+    QByteArray editorBytes() { return QByteArray(editor.characterPointer(), qsizetype(editor.textLength())); }
+
+    CountedTakingAgain m_counted;
+};
+
+class NoteMirrorTest : public MirrorTest, public ::testing::WithParamInterface<RandomEdits> {
 protected:
     NoteMirrorTest()
         : m_random(GetParam().seed)
-    {
-        m_previousHandler = qInstallMessageHandler(countTakingAgain);
-        takenAgain = 0;
-    }
-    ~NoteMirrorTest() override { qInstallMessageHandler(m_previousHandler); }
-
-    QByteArray editorBytes() { return QByteArray(editor.characterPointer(), qsizetype(editor.textLength())); }
+    {}
 
     std::size_t pick(std::size_t most) { return std::uniform_int_distribution<std::size_t>(0, most)(m_random); }
 
@@ -225,7 +243,6 @@ protected:
 
 private:
     std::mt19937 m_random;
-    QtMessageHandler m_previousHandler = nullptr;
 };
 
 TEST_P(NoteMirrorTest, TheNoteAlwaysGetsTheEditorsText)
@@ -255,5 +272,44 @@ const RandomEdits randomEdits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NoteMirrorTest, ::testing::ValuesIn(randomEdits), testsupport::RowName());
+
+// A change the editor does not tell (made here with its signals blocked, which nothing in the program does to
+// change the text) leaves the copy a different length from the editor: the next write must not write the
+// copy, but take the editor's text again and write that, and say so in the log.
+struct UntoldChange {
+    const char *name;
+    void (*change)(ui::NoteEditor &editor);
+};
+
+const UntoldChange untoldChanges[] = {
+    {"insertion", [](ui::NoteEditor &e) { e.SendScintilla(Sci::SCI_INSERTTEXT, 2UL, "未告知的"); }},
+    {"deletion", [](ui::NoteEditor &e) { e.SendScintilla(Sci::SCI_DELETERANGE, 1UL, 5L); }},
+};
+
+class UntoldChangeTest : public MirrorTest, public ::testing::WithParamInterface<UntoldChange> {};
+
+TEST_P(UntoldChangeTest, TheNextWriteTakesTheEditorsTextAgain)
+{
+    const QString note = dir.filePath(QStringLiteral("n.txt"));
+    writeBytes(note, ByteOrderMark + "first line\r\nsecond line\r\n");
+    ASSERT_TRUE(session.openNode(note, NoteSession::NodeContent::Note));
+    {
+        const QSignalBlocker unheard(&editor);
+        GetParam().change(editor);
+    }
+
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&editor, "x");
+    session.waitForWrites();
+
+    EXPECT_TRUE(sameBytes(asNote(editorBytes(), "\r\n"), readBytes(note)));
+    EXPECT_EQ(takenAgain, 1);
+    QTest::keyClicks(&editor, "y");
+    session.waitForWrites();
+    EXPECT_TRUE(sameBytes(asNote(editorBytes(), "\r\n"), readBytes(note)));
+    EXPECT_EQ(takenAgain, 1) << "the copy follows again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UntoldChangeTest, ::testing::ValuesIn(untoldChanges), testsupport::RowName());
 
 } // namespace

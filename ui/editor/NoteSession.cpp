@@ -11,8 +11,13 @@
 #include <QDateTime>
 #include <QEvent>
 
+#include <utility>
+
 namespace ui {
 namespace {
+
+constexpr QStringView MirrorLostMessage =
+    u"自动保存的内部副本与编辑器中的内容不一致,笔记未保存。请先用\"复制\"保存编辑器中的内容";
 
 class EditorText : public notes::TextSource {
 public:
@@ -314,14 +319,18 @@ void NoteSession::finishWrite()
 }
 
 // A write refused for a mirror that lost track of the editor wrote nothing and says nothing: the text is
-// written again at once, from a mirror taken again.
+// written again at once, from a mirror taken again. Should that one be refused too, the text stays unsaved
+// and the user is told, rather than the writes going round for good.
 void NoteSession::applyOutcome(const notes::AutosaveWriter::Outcome &result, quint64 pressAtStart)
 {
     if (result.mirrorLost) {
         m_writeFailed = true;
-        m_dirty = true;
+        m_dirty = !std::exchange(m_mirrorTakenAgain, true);
+        if (!m_dirty)
+            reportFailure(MirrorLostMessage.toString(), pressAtStart);
         return;
     }
+    m_mirrorTakenAgain = false;
     const notes::GuardedWrite &outcome = result.write;
     if (outcome.written) {
         m_identity = *outcome.written;

@@ -138,10 +138,11 @@ private:
     QString m_path;
     bool m_holdsNote = false;
     bool m_readFailed = false;
-    bool m_gb18030Shown = false; // set by each read that fails the UTF-8 reader; see showsGb18030Note()
-    bool m_dirty = false;        // a release arrived while a write was on its way
-    bool m_writeFailed = false;  // the last write failed: the text is not on disk whatever the save point says
-    NoteWatcher m_disk;          // watches the note while the editor follows it: from a read until the note is left
+    bool m_gb18030Shown = false;     // set by each read that fails the UTF-8 reader; see showsGb18030Note()
+    bool m_dirty = false;            // a release arrived while a write was on its way
+    bool m_writeFailed = false;      // the last write failed: the text is not on disk whatever the save point says
+    bool m_mirrorTakenAgain = false; // the last write was refused for a lost mirror, which was then taken again
+    NoteWatcher m_disk;              // watches the note while the editor follows it: from a read until the note is left
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;
     QString m_libraryRoot;
