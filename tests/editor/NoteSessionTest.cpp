@@ -649,10 +649,20 @@ INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
                          RowName());
 
 // The disk holds the first write: the keys typed meanwhile are taken at once, none of them reaches the note
-// before that write ends, and their releases fold into one more write, which carries every key.
-TEST_F(NoteSessionTest, KeysTypedWhileTheDiskHoldsAWriteAreFoldedIntoOneMoreWrite)
+// before that write ends, and their releases fold into one more write, which carries every key. A note of
+// many MiB reaches the writer's copy in several pieces while it is read, and the keys' edits must still land
+// in order behind them.
+struct FoldCase {
+    const char *name;
+    QByteArray rest; // the note's text after "note"
+};
+
+class NoteSessionFoldTest : public NoteSessionTest, public ::testing::WithParamInterface<FoldCase> {};
+
+TEST_P(NoteSessionFoldTest, KeysTypedWhileTheDiskHoldsAWriteAreFoldedIntoOneMoreWrite)
 {
-    const QString note = noteWith("n.txt", ByteOrderMark + "note");
+    const QByteArray &rest = GetParam().rest;
+    const QString note = noteWith("n.txt", ByteOrderMark + "note" + rest);
     open(note);
     HeldWrites disk;
 
@@ -660,18 +670,25 @@ TEST_F(NoteSessionTest, KeysTypedWhileTheDiskHoldsAWriteAreFoldedIntoOneMoreWrit
     ASSERT_TRUE(disk.waitForAWrite());
     QTest::keyClicks(&editor, "bc");
 
-    EXPECT_EQ(editor.text(), "abcnote") << "the keys did not wait for the disk";
-    EXPECT_EQ(readBytes(note), ByteOrderMark + "note") << "the held write has not landed";
+    EXPECT_TRUE(editor.text().startsWith(QStringLiteral("abcnote"))) << "the keys did not wait for the disk";
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "note" + rest, readBytes(note))) << "the held write has not landed";
     disk.letOneGo();
     ASSERT_TRUE(QTest::qWaitFor([&disk] { return disk.reached() == 2; })) << "the folded write started";
-    EXPECT_EQ(readBytes(note), ByteOrderMark + "anote") << "the first write carried what it copied";
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "anote" + rest, readBytes(note))) << "the first write carried its text";
     disk.letOneGo();
     settle();
-    EXPECT_EQ(readBytes(note), ByteOrderMark + "abcnote");
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "abcnote" + rest, readBytes(note)));
     EXPECT_EQ(disk.reached(), 2) << "two releases during the first write, one more write";
     EXPECT_EQ(failures.count(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n.txt"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Held, NoteSessionFoldTest,
+                         ::testing::Values(FoldCase{"small_note", {}},
+                                           FoldCase{
+                                               "note_of_40_mib",
+                                               QByteArray(" of many lines\n").repeated(int(40 * LargeNoteBytes / 15))}),
+                         RowName());
 
 // Closing (what the window's close and a shutdown signal call) and switching notes wait for the write the disk
 // holds and for the one the keys after it fold into.
