@@ -149,10 +149,7 @@ bool AtomicReplace::write(const char *data, std::size_t size)
     if (m_error != 0)
         return false;
     m_error = base::writeAll(m_temporary.fd(), data, size);
-    if (m_error != 0)
-        return false;
-    m_size += size;
-    return true;
+    return m_error == 0;
 }
 
 OutsideChange AtomicReplace::outsideChange(const FileIdentity &expected) const
