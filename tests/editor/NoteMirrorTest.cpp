@@ -36,6 +36,9 @@ using testsupport::sameBytes;
 using testsupport::writeBytes;
 using ui::NoteSession;
 
+// Nearer the caret than this the editor leaves its gap where it is.
+constexpr std::size_t GapStaysBytes = std::size_t(256) * 1024;
+
 int takenAgain = 0; // the session's warnings that it copied the editor's text again
 
 void countTakingAgain(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -188,7 +191,7 @@ protected:
         (void)QTest::qWaitFor(
             [&] {
                 const auto gap = std::size_t(editor.SendScintilla(Sci::SCI_GETGAPPOSITION));
-                return std::max(gap, to) - std::min(gap, to) < 256 * 1024;
+                return std::max(gap, to) - std::min(gap, to) < GapStaysBytes;
             },
             2000);
     }

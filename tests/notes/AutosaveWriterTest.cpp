@@ -110,7 +110,7 @@ TEST(AutosaveWriter, ALargeTextToldInPiecesIsWrittenAsItStoodAtTheStart)
     NoteFolder folder;
     const QString path = folder.writeFile("big.txt", "old");
     AutosaveWriter writer;
-    const QByteArray piece = QByteArray("0123456789abcde\n").repeated(64 * 1024); // 1 MiB
+    const QByteArray piece = QByteArray("0123456789abcde\n").repeated(qsizetype(64) * 1024); // 1 MiB
     writer.resetMirror(40 * std::size_t(piece.size()));
     std::size_t told = 0;
     const auto append = [&](int pieces) {
