@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace notes {
@@ -93,7 +94,18 @@ AutosaveWriter::Edit AutosaveWriter::takeEdit()
     return edit;
 }
 
+// Out of memory the mirror is dropped rather than the program: a write from it is then refused as lost.
 bool AutosaveWriter::apply(const Edit &edit)
+{
+    try {
+        return applyOrThrow(edit);
+    } catch (const std::bad_alloc &) {
+        m_mirror.reset(0);
+        return false;
+    }
+}
+
+bool AutosaveWriter::applyOrThrow(const Edit &edit)
 {
     switch (edit.kind) {
     case Edit::Kind::Reset:

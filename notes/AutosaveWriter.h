@@ -93,6 +93,7 @@ private:
     void applyTold(std::size_t count);
     Edit takeEdit();
     bool apply(const Edit &edit);
+    bool applyOrThrow(const Edit &edit);
     Outcome writeMirror(const QString &path, LineBreak form, std::size_t length);
 
     // Owner's side.

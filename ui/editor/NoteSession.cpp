@@ -45,7 +45,8 @@ public:
     void reserve(std::size_t bytes) override
     {
         m_loader.reserve(bytes);
-        m_writer.resetMirror(bytes);
+        if (m_loader.refusal() == 0) // a note too large for the editor is not read: no room for it either
+            m_writer.resetMirror(bytes);
     }
     void append(const char *data, std::size_t size) override
     {
