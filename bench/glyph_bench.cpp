@@ -5,6 +5,7 @@
 #include "bench/data/Baselines.h"
 #include "bench/data/ChineseTextData.h"
 #include "bench/data/NoteData.h"
+#include "bench/data/ProcessStatus.h"
 #include "ui/editor/GlyphWarm.h"
 #include "ui/editor/NoteEditor.h"
 #include "ui/editor/NoteSession.h"
@@ -62,20 +63,6 @@ double cpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-long residentKiB()
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kib = 0;
-    while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            kib = std::strtol(line + 6, nullptr, 10);
-    }
-    if (status)
-        std::fclose(status);
-    return kib;
-}
-
 struct WarmCost {
     double wallMs = 0;
     double cpuMs = 0;
@@ -94,7 +81,7 @@ QString warmCharacters(Warm warm)
 // Runs the warm-up to its end, as the window does after its first paint.
 WarmCost warmUp(ui::NoteEditor &editor, Warm what)
 {
-    const long before = residentKiB();
+    const long before = bench::statusKiB("VmRSS:");
     const double cpuBefore = cpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -104,7 +91,8 @@ WarmCost warmUp(ui::NoteEditor &editor, Warm what)
     warm.start();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return {double(wall.nsecsElapsed()) / 1e6, cpuMs() - cpuBefore, double(residentKiB() - before) / 1024.0};
+    return {double(wall.nsecsElapsed()) / 1e6, cpuMs() - cpuBefore,
+            double(bench::statusKiB("VmRSS:") - before) / 1024.0};
 }
 
 double openMs(ui::NoteEditor &editor, ui::NoteSession &session, const QString &path)

@@ -149,24 +149,7 @@ bool AtomicReplace::write(const char *data, std::size_t size)
     if (m_error != 0)
         return false;
     m_error = base::writeAll(m_temporary.fd(), data, size);
-    if (m_error != 0)
-        return false;
-    m_size += size;
-    return true;
-}
-
-bool AtomicReplace::rewind(std::size_t size)
-{
-    Q_ASSERT(size <= m_size);
-    if (m_error != 0)
-        return false;
-    if (::lseek(m_temporary.fd(), off_t(size), SEEK_SET) < 0) {
-        m_error = errno;
-        return false;
-    }
-    m_size = size;
-    m_rewound = true;
-    return true;
+    return m_error == 0;
 }
 
 OutsideChange AtomicReplace::outsideChange(const FileIdentity &expected) const
@@ -277,8 +260,6 @@ AtomicReplace::Committed AtomicReplace::renameToName(const FileIdentity *expecte
 
 int AtomicReplace::flush()
 {
-    if (m_rewound && ::ftruncate(m_temporary.fd(), off_t(m_size)) != 0)
-        return errno;
     return base::flushData(m_temporary.fd());
 }
 

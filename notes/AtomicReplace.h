@@ -36,11 +36,6 @@ public:
 
     // Appends to the temporary file; false (with error() set) when the system refused.
     bool write(const char *data, std::size_t size);
-    // Bytes written so far (after any rewind).
-    std::size_t size() const { return m_size; }
-    // Moves the end of the temporary file back to size bytes (no more than size()): later writes continue
-    // there, and commit() cuts off whatever lay beyond.
-    bool rewind(std::size_t size);
 
     // Flushes the temporary file and puts it in the file's place. With an expected identity the file must
     // still be exactly that when it is replaced (for CreateOnly: still missing), or nothing is replaced and
@@ -83,8 +78,6 @@ private:
     QByteArray m_name;
     TemporaryFile m_temporary;
     Mode m_mode;
-    std::size_t m_size = 0;
-    bool m_rewound = false; // the file may hold bytes beyond m_size
     int m_error = 0;
     bool m_folderGone = false; // the folder that held the file (or its link's target) is missing
 };

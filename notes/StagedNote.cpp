@@ -39,28 +39,12 @@ StagedNote::StagedNote(const QString &path, LineBreak form, AtomicReplace::Mode 
     , m_output(base::encodeFileName(path), mode)
 {
     m_output.write("\xEF\xBB\xBF", 3);
-    m_staged.push_back({0, m_output.size()});
 }
 
 bool StagedNote::append(const char *text, std::size_t size)
 {
-    const bool written = m_separator.size == 1 && m_separator.bytes[0] == '\n'
-                             ? m_output.write(text, size)
-                             : writeConverted(m_output, text, size, m_separator);
-    if (written)
-        m_staged.push_back({staged() + size, m_output.size()});
-    return written;
-}
-
-// Pieces are taken back whole: where a break was widened, a text offset inside a piece has no file offset
-// without counting the breaks before it.
-void StagedNote::rewindTo(std::size_t offset)
-{
-    if (offset >= staged())
-        return;
-    while (m_staged.size() > 1 && m_staged.back().text > offset)
-        m_staged.pop_back();
-    m_output.rewind(m_staged.back().file);
+    return m_separator.size == 1 && m_separator.bytes[0] == '\n' ? m_output.write(text, size)
+                                                                 : writeConverted(m_output, text, size, m_separator);
 }
 
 GuardedWrite StagedNote::commit(const FileIdentity *expected)

@@ -40,6 +40,10 @@ using testsupport::writeBytes;
 using ui::NoteEditor;
 using ui::NoteSession;
 
+// A note large enough that its text lies in the editor's buffer in two runs around the gap, and whose copy in
+// the writer grows in steps.
+constexpr std::size_t LargeNoteBytes = std::size_t(1024) * 1024;
+
 // As sync tools and most editors save: a new file beside the note, renamed over it.
 void replaceByRename(const QString &note, const QByteArray &bytes)
 {
@@ -504,19 +508,19 @@ TEST_F(NoteSessionTest, LargeNoteEndsWithLatestTextAfterRapidTyping)
     EXPECT_TRUE(sameBytes(ByteOrderMark + "hello world!" + body, readBytes(note)));
 }
 
-// A large note is staged into its temporary file a few MiB per turn of the event loop; keys typed meanwhile,
-// behind the staged part or before it, all reach the note, and the last write leaves nothing unsaved.
-TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsStaged)
+// A large note is written by the worker while keys keep coming, at its end, at its start and deleting there:
+// each key reaches the note, and the last write leaves nothing unsaved.
+TEST_F(NoteSessionTest, LargeNoteTakesKeysTypedWhileItIsWritten)
 {
     QByteArray body;
-    for (int i = 0; body.size() < int(2 * notes::AutosaveWriter::StageBytes + 1000); ++i)
+    for (int i = 0; body.size() < int(8 * LargeNoteBytes + 1000); ++i)
         body += "line " + QByteArray::number(i) + " of a large note\n";
     const QString note = noteWith("big.txt", ByteOrderMark + body);
     open(note);
 
     QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(&editor, "a");
-    QCoreApplication::processEvents(); // stages a first part
+    QCoreApplication::processEvents(); // a write starts
     QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(&editor, "b");
     QTest::keyClick(&editor, Qt::Key_Delete); // deletes the "l" of the first line
@@ -585,11 +589,11 @@ const QString ChangedBox =
 const QString RemovedBox =
     QStringLiteral("该笔记已被其他程序删除,为免重新创建未保存。编辑器中的内容已另存为 \"%1\"。请刷新目录树后查看");
 
-enum class WritePath { Copied, Staged };
+enum class NoteSize { Small, Large };
 
 struct RaceCase {
     const char *name;
-    WritePath path;
+    NoteSize size;
     bool removes; // else another program's save replaces the note
 };
 
@@ -604,8 +608,8 @@ protected:
 
 TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsText)
 {
-    const QByteArray body = GetParam().path == WritePath::Staged
-                                ? QByteArray("a large note\r\n").repeated(int(NoteSession::StagedWriteBytes / 10))
+    const QByteArray body = GetParam().size == NoteSize::Large
+                                ? QByteArray("a large note\r\n").repeated(int(LargeNoteBytes / 10))
                                 : QByteArray("a small note\r\n");
     const QString note = noteWith("n.txt", ByteOrderMark + body);
     session.setLibraryRoot(dir.path() + u'/');
@@ -638,17 +642,27 @@ TEST_P(NoteSessionRaceTest, OtherProgramsTextSurvivesAndTheCopyHoldsTheEditorsTe
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, NoteSessionRaceTest,
-                         ::testing::Values(RaceCase{"CopiedReplaced", WritePath::Copied, false},
-                                           RaceCase{"CopiedRemoved", WritePath::Copied, true},
-                                           RaceCase{"StagedReplaced", WritePath::Staged, false},
-                                           RaceCase{"StagedRemoved", WritePath::Staged, true}),
+                         ::testing::Values(RaceCase{"SmallReplaced", NoteSize::Small, false},
+                                           RaceCase{"SmallRemoved", NoteSize::Small, true},
+                                           RaceCase{"LargeReplaced", NoteSize::Large, false},
+                                           RaceCase{"LargeRemoved", NoteSize::Large, true}),
                          RowName());
 
 // The disk holds the first write: the keys typed meanwhile are taken at once, none of them reaches the note
-// before that write ends, and their releases fold into one more write, which carries every key.
-TEST_F(NoteSessionTest, KeysTypedWhileTheDiskHoldsAWriteAreFoldedIntoOneMoreWrite)
+// before that write ends, and their releases fold into one more write, which carries every key. A note of
+// many MiB reaches the writer's copy in several pieces while it is read, and the keys' edits must still land
+// in order behind them.
+struct FoldCase {
+    const char *name;
+    QByteArray rest; // the note's text after "note"
+};
+
+class NoteSessionFoldTest : public NoteSessionTest, public ::testing::WithParamInterface<FoldCase> {};
+
+TEST_P(NoteSessionFoldTest, KeysTypedWhileTheDiskHoldsAWriteAreFoldedIntoOneMoreWrite)
 {
-    const QString note = noteWith("n.txt", ByteOrderMark + "note");
+    const QByteArray &rest = GetParam().rest;
+    const QString note = noteWith("n.txt", ByteOrderMark + "note" + rest);
     open(note);
     HeldWrites disk;
 
@@ -656,18 +670,25 @@ TEST_F(NoteSessionTest, KeysTypedWhileTheDiskHoldsAWriteAreFoldedIntoOneMoreWrit
     ASSERT_TRUE(disk.waitForAWrite());
     QTest::keyClicks(&editor, "bc");
 
-    EXPECT_EQ(editor.text(), "abcnote") << "the keys did not wait for the disk";
-    EXPECT_EQ(readBytes(note), ByteOrderMark + "note") << "the held write has not landed";
+    EXPECT_TRUE(editor.text().startsWith(QStringLiteral("abcnote"))) << "the keys did not wait for the disk";
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "note" + rest, readBytes(note))) << "the held write has not landed";
     disk.letOneGo();
     ASSERT_TRUE(QTest::qWaitFor([&disk] { return disk.reached() == 2; })) << "the folded write started";
-    EXPECT_EQ(readBytes(note), ByteOrderMark + "anote") << "the first write carried what it copied";
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "anote" + rest, readBytes(note))) << "the first write carried its text";
     disk.letOneGo();
     settle();
-    EXPECT_EQ(readBytes(note), ByteOrderMark + "abcnote");
+    EXPECT_TRUE(sameBytes(ByteOrderMark + "abcnote" + rest, readBytes(note)));
     EXPECT_EQ(disk.reached(), 2) << "two releases during the first write, one more write";
     EXPECT_EQ(failures.count(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n.txt"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Held, NoteSessionFoldTest,
+                         ::testing::Values(FoldCase{"small_note", {}},
+                                           FoldCase{
+                                               "note_of_40_mib",
+                                               QByteArray(" of many lines\n").repeated(int(40 * LargeNoteBytes / 15))}),
+                         RowName());
 
 // Closing (what the window's close and a shutdown signal call) and switching notes wait for the write the disk
 // holds and for the one the keys after it fold into.
@@ -1124,8 +1145,6 @@ TEST_F(NoteSessionTest, NewBytesThatAreNotUtf8GiveTheFailedReadState)
     EXPECT_FALSE(editor.isReadOnly());
 }
 
-enum class NoteSize { Small, Large };
-
 struct OwnWriteCase {
     const char *name;
     NoteSize size;
@@ -1138,7 +1157,7 @@ class NoteSessionOwnWriteTest : public NoteSessionTest, public ::testing::WithPa
 TEST_P(NoteSessionOwnWriteTest, OurOwnWritesAreNotFollowed)
 {
     const QByteArray body = GetParam().size == NoteSize::Large
-                                ? QByteArray("a large note\n").repeated(int(NoteSession::StagedWriteBytes / 6))
+                                ? QByteArray("a large note\n").repeated(int(LargeNoteBytes / 6))
                                 : QByteArray("a small note\n");
     const QString note = noteWith("n.txt", body);
     open(note);
@@ -1165,7 +1184,7 @@ INSTANTIATE_TEST_SUITE_P(Follows, NoteSessionOwnWriteTest,
 // became of it, or the conflict copy would keep their text instead of ours.
 TEST_F(NoteSessionTest, AChangeDuringOurWriteWaitsForItsOutcome)
 {
-    const QByteArray body = QByteArray("a large note\n").repeated(int(NoteSession::StagedWriteBytes / 6));
+    const QByteArray body = QByteArray("a large note\n").repeated(int(LargeNoteBytes / 6));
     const QString note = noteWith("n.txt", body);
     session.setLibraryRoot(dir.path() + u'/');
     open(note);

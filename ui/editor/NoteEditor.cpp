@@ -199,6 +199,7 @@ std::string_view NoteEditor::textRunAt(std::size_t position, std::size_t most) c
 // document()/setDocument(), which this editor never uses.
 void NoteEditor::adoptDocument(void *document)
 {
+    m_untoldInsertion = {}; // made in the document being let go
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document); // the editor now holds the only reference
     applyDocumentSettings();
@@ -312,12 +313,17 @@ void NoteEditor::setAccessibilityReports(AccessibilityReports *reports)
 void NoteEditor::noteModification(int position, int type, int length)
 {
     scheduleLineNumberWidthUpdate();
+    tellInsertion();
     if (type & SC_MOD_BEFOREINSERT)
         m_editGap = position + length;
     else if (type & SC_MOD_BEFOREDELETE)
         m_editGap = position;
     if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
         emit textChangesFrom(static_cast<std::size_t>(position));
+    if (type & SC_MOD_BEFOREINSERT)
+        m_untoldInsertion = {position, length};
+    else if (type & SC_MOD_BEFOREDELETE)
+        emit textErasing(static_cast<std::size_t>(position), static_cast<std::size_t>(length));
     if (!m_reports->listening() || length <= 0)
         return;
     const bool inserted = type & SC_MOD_BEFOREINSERT;
@@ -329,6 +335,18 @@ void NoteEditor::noteModification(int position, int type, int length)
     if (!inserted)
         change.text = textAt(position, length);
     m_pendingTextChanges.push_back(std::move(change));
+}
+
+// An insertion that did not happen after all (the editor ran out of memory) is not told: the text then
+// disagrees in length with what the changes told describe, which their listener checks.
+void NoteEditor::tellInsertion()
+{
+    const Insertion insertion = std::exchange(m_untoldInsertion, {});
+    if (insertion.size <= 0 || insertion.position + insertion.size > static_cast<long>(textLength()))
+        return;
+    const auto *bytes = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(insertion.position), insertion.size));
+    emit textInserted(static_cast<std::size_t>(insertion.position), bytes, static_cast<std::size_t>(insertion.size));
 }
 
 // The change is only announced here, so the new line count is known once it has happened: just after, before

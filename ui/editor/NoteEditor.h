@@ -63,6 +63,9 @@ public:
     // selectedText() turns U+0000 into a space) and ended at the first U+0000, where every program reading
     // the clipboard would end it. Empty when nothing is selected.
     QString selectionForClipboard() const;
+    // Tells textInserted() for the last insertion, if not yet told: before reading the text that the changes
+    // told so far describe.
+    void tellInsertion();
     // The text as it is now is being saved; changedSinceSaved() turns true again with the next change.
     void markSaved();
     bool changedSinceSaved() const;
@@ -72,6 +75,13 @@ signals:
     void mouseReleased(); // every mouse button release over the text or the line-number margin
     // The text is about to change from position on (bytes): an insertion there or a deletion starting there.
     void textChangesFrom(std::size_t position);
+    // Every change of the text in full, in the order they happen, undo and redo included; not a document
+    // swap (adoptDocument) nor the idle gap move, which leaves the text as it was. size bytes are about to be
+    // removed from position; or size bytes of text (not ended by a NUL) have been inserted at position.
+    // QScintilla hands the inserted text only to reports that cost a count of the characters before it, so
+    // an insertion is told once it has happened: when the next change is announced, or tellInsertion().
+    void textErasing(std::size_t position, std::size_t size);
+    void textInserted(std::size_t position, const char *text, std::size_t size);
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -107,7 +117,14 @@ private:
         QString text;
     };
 
+    // An insertion announced and not yet told through textInserted.
+    struct Insertion {
+        long position = 0;
+        long size = 0;
+    };
+
     PascalLexer *m_lexer;
+    Insertion m_untoldInsertion;
     AccessibilityReports *m_reports;
     int m_lineNumberDigits = 0;
     bool m_lineNumberWidthUpdatePending = false;

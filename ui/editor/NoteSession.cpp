@@ -11,8 +11,13 @@
 #include <QDateTime>
 #include <QEvent>
 
+#include <utility>
+
 namespace ui {
 namespace {
+
+constexpr QStringView MirrorLostMessage =
+    u"自动保存的内部副本与编辑器中的内容不一致,笔记未保存。请先用\"复制\"保存编辑器中的内容";
 
 class EditorText : public notes::TextSource {
 public:
@@ -29,6 +34,34 @@ private:
     const NoteEditor &m_editor;
 };
 
+// The note's text goes to the editor as it is read and, the same bytes, to the writer's mirror: the mirror
+// starts from the read itself, with no second read that another program's save could slip under.
+class EditorAndMirror final : public notes::TextSink {
+public:
+    EditorAndMirror(NoteEditorLoader &loader, notes::AutosaveWriter &writer)
+        : m_loader(loader)
+        , m_writer(writer)
+    {}
+    void reserve(std::size_t bytes) override
+    {
+        m_loader.reserve(bytes);
+        if (m_loader.refusal() == 0) // a note too large for the editor is not read: no room for it either
+            m_writer.resetMirror(bytes);
+    }
+    void append(const char *data, std::size_t size) override
+    {
+        m_loader.append(data, size);
+        m_writer.insertIntoMirror(m_appended, data, size);
+        m_appended += size;
+    }
+    int refusal() const override { return m_loader.refusal(); }
+
+private:
+    NoteEditorLoader &m_loader;
+    notes::AutosaveWriter &m_writer;
+    std::size_t m_appended = 0;
+};
+
 } // namespace
 
 NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
@@ -37,9 +70,8 @@ NoteSession::NoteSession(NoteEditor &editor, QObject *parent)
     , m_text(std::make_unique<EditorText>(editor))
 {
     connect(&m_writer, &notes::AutosaveWriter::finished, this, &NoteSession::finishWrite, Qt::QueuedConnection);
-    connect(&m_editor, &NoteEditor::textChangesFrom, &m_writer, &notes::AutosaveWriter::textChangesFrom);
-    m_stager.setInterval(0);
-    connect(&m_stager, &QTimer::timeout, this, &NoteSession::stageMore);
+    connect(&m_editor, &NoteEditor::textErasing, &m_writer, &notes::AutosaveWriter::eraseFromMirror);
+    connect(&m_editor, &NoteEditor::textInserted, &m_writer, &notes::AutosaveWriter::insertIntoMirror);
     connect(&m_editor, &QsciScintilla::modificationAttempted, this, &NoteSession::editRefused);
     connect(&m_disk, &NoteWatcher::changed, this, &NoteSession::followDisk);
     m_editor.installEventFilter(this);
@@ -80,9 +112,13 @@ bool NoteSession::loadCurrentNote()
     // Taken before the read: a change made while we read shows up as a difference at the next write.
     const notes::FileIdentity identity = notes::FileIdentity::of(m_path);
     NoteEditorLoader loader(m_editor);
-    const base::Result<notes::LineBreak> form = notes::readNote(m_path, loader);
+    m_editor.tellInsertion(); // belongs to the text being replaced, before the mirror starts again
+    m_writer.resetMirror(0);
+    EditorAndMirror sink(loader, m_writer);
+    const base::Result<notes::LineBreak> form = notes::readNote(m_path, sink);
     m_readFailed = !form || !loader.commit();
     if (m_readFailed) {
+        m_writer.resetMirror(0);
         m_gb18030Shown = loader.refusal() == 0 && showGb18030Note(m_editor, m_path);
         if (!m_gb18030Shown)
             m_editor.clearText();
@@ -112,6 +148,7 @@ void NoteSession::clearEditor()
     m_readFailed = false;
     releaseNote();
     m_editor.clearText();
+    m_writer.resetMirror(0);
 }
 
 void NoteSession::autosave()
@@ -120,8 +157,6 @@ void NoteSession::autosave()
         m_dirty = false;
         return;
     }
-    if (m_writer.isStaging())
-        return; // the write being staged takes this change too
     if (!m_writeFailed && !m_editor.changedSinceSaved())
         return; // the note already holds this text (or a running write carries it)
     if (m_writer.isBusy()) {
@@ -130,16 +165,12 @@ void NoteSession::autosave()
     }
     m_dirty = false;
     m_pressesAtWrite = m_presses;
-    if (m_editor.textLength() < StagedWriteBytes)
-        writeCopy();
-    else
-        writeStaged();
+    writeMirror();
 }
 
 void NoteSession::waitForWrites()
 {
     while (m_writer.isBusy()) {
-        finishStaging();
         applyOutcome(m_writer.wait(), m_pressesAtWrite);
         if (m_dirty)
             autosave();
@@ -201,6 +232,7 @@ void NoteSession::reloadNote()
         m_readFailed = true;
         m_editor.setReadOnly(true);
         m_editor.clearText();
+        m_writer.resetMirror(0);
         emit followedDisk(DiskChange::Unreadable);
         return;
     }
@@ -262,32 +294,18 @@ bool NoteSession::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
-// The copy holds the text as it is now: a change from here on is for the next write.
-void NoteSession::writeCopy()
+// The write takes the text as the changes told so far leave it: a change from here on is for the next write.
+// A mirror that does not hold as many bytes as the editor missed a change: it is never written, but copied
+// again from the editor, on this thread, once.
+void NoteSession::writeMirror()
 {
-    m_writer.startCopy(*m_text, m_path, m_form, m_identity);
-    m_editor.markSaved();
-}
-
-void NoteSession::writeStaged()
-{
-    m_writer.start(*m_text, m_path, m_form, m_identity);
-    m_stager.start();
-}
-
-void NoteSession::stageMore()
-{
-    if (!m_writer.stageSome())
-        finishStaging();
-}
-
-// The write holds the text as it is now: a change from here on is for the next write.
-void NoteSession::finishStaging()
-{
-    if (!m_stager.isActive())
-        return;
-    m_stager.stop();
-    while (m_writer.stageSome()) {}
+    m_editor.tellInsertion();
+    if (!m_writer.mirrorFollows(m_editor.textLength())) {
+        qWarning("Quillmere: the autosave copy of \"%s\" no longer matched the editor and was taken again",
+                 qUtf8Printable(base::shownFileName(m_path)));
+        m_writer.rebuildMirror(*m_text);
+    }
+    m_writer.start(m_path, m_form, m_identity);
     m_editor.markSaved();
 }
 
@@ -301,8 +319,20 @@ void NoteSession::finishWrite()
         autosave();
 }
 
-void NoteSession::applyOutcome(const notes::GuardedWrite &outcome, quint64 pressAtStart)
+// A write refused for a mirror that lost track of the editor wrote nothing and says nothing: the text is
+// written again at once, from a mirror taken again. Should that one be refused too, the text stays unsaved
+// and the user is told, rather than the writes going round for good.
+void NoteSession::applyOutcome(const notes::AutosaveWriter::Outcome &result, quint64 pressAtStart)
 {
+    if (result.mirrorLost) {
+        m_writeFailed = true;
+        m_dirty = !std::exchange(m_mirrorTakenAgain, true);
+        if (!m_dirty)
+            reportFailure(MirrorLostMessage.toString(), pressAtStart);
+        return;
+    }
+    m_mirrorTakenAgain = false;
+    const notes::GuardedWrite &outcome = result.write;
     if (outcome.written) {
         m_identity = *outcome.written;
         m_writeFailed = false;

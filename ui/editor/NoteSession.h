@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 
@@ -23,12 +22,12 @@ class NoteEditor;
 // Autosave writes the editor's whole text when it differs from what was last read from or written to the note
 // (Scintilla's save point, so asking costs nothing even for a huge note): a click or an arrow key leaves the
 // file alone, its time, its inode and its missing byte-order mark included. Every write runs on the writer's
-// worker thread (see notes::AutosaveWriter), so a key is repainted without waiting for the disk, however busy
-// another program keeps it: a small note is copied at the release and written from the copy; a large one is
-// staged into its temporary file a few MiB at a time while the event loop runs, straight from the editor's
-// buffer. The text counts as saved up to what the copy or the staging took. Releases that arrive while a
-// write is on its way are folded into one more write of the newest text when the running one ends; its
-// outcome (a failure's box, a conflict copy, what the note looks like now) is taken on the UI thread.
+// worker thread (see notes::AutosaveWriter), from the writer's own copy of the text, which follows every
+// change the editor tells: a key is repainted without waiting for the disk, however busy another program
+// keeps it, and a write costs this thread what the change since the last one costs, whatever the note's
+// size. The text counts as saved when its write starts. Releases that arrive while a write is on its way are
+// folded into one more write of the newest text when the running one ends; its outcome (a failure's box, a
+// conflict copy, what the note looks like now) is taken on the UI thread.
 //
 // The library is shared with sync tools and other editors, so the open note follows the disk: while the
 // editor holds nothing unwritten, a note that another program rewrote or replaced is read again (one undo
@@ -101,9 +100,6 @@ public:
     bool showsGb18030Note() const { return m_readFailed && m_gb18030Shown; }
     notes::LineBreak lineBreak() const { return m_form; }
 
-    // Notes of this size and larger are staged from the editor's buffer rather than copied for their write.
-    static constexpr std::size_t StagedWriteBytes = std::size_t(1024) * 1024;
-
 signals:
     // openNode() has made path currentPath() and is about to read it.
     void opening(const QString &path);
@@ -125,12 +121,9 @@ private:
     void reloadNote();
     void showRemoved(const notes::FileIdentity &now);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void writeCopy();
-    void writeStaged();
-    void stageMore();
-    void finishStaging();
+    void writeMirror();
     void finishWrite();
-    void applyOutcome(const notes::GuardedWrite &outcome, quint64 pressAtStart);
+    void applyOutcome(const notes::AutosaveWriter::Outcome &result, quint64 pressAtStart);
     struct KeptText {
         QString message; // for the error box
         bool copied = false;
@@ -140,16 +133,16 @@ private:
     void reportFailure(const QString &message, quint64 pressAtStart);
 
     NoteEditor &m_editor;
-    std::unique_ptr<notes::TextSource> m_text; // the editor's buffer, as the writer reads it
+    std::unique_ptr<notes::TextSource> m_text; // the editor's buffer, as the writer copies it
     notes::AutosaveWriter m_writer;
-    QTimer m_stager; // stages the running write between events
     QString m_path;
     bool m_holdsNote = false;
     bool m_readFailed = false;
-    bool m_gb18030Shown = false; // set by each read that fails the UTF-8 reader; see showsGb18030Note()
-    bool m_dirty = false;        // a release arrived after the running write had staged the text
-    bool m_writeFailed = false;  // the last write failed: the text is not on disk whatever the save point says
-    NoteWatcher m_disk;          // watches the note while the editor follows it: from a read until the note is left
+    bool m_gb18030Shown = false;     // set by each read that fails the UTF-8 reader; see showsGb18030Note()
+    bool m_dirty = false;            // a release arrived while a write was on its way
+    bool m_writeFailed = false;      // the last write failed: the text is not on disk whatever the save point says
+    bool m_mirrorTakenAgain = false; // the last write was refused for a lost mirror, which was then taken again
+    NoteWatcher m_disk;              // watches the note while the editor follows it: from a read until the note is left
     notes::LineBreak m_form = notes::LineBreak::Dos;
     notes::FileIdentity m_identity;
     QString m_libraryRoot;
