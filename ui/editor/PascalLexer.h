@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/editor/PascalLexerScan.h"
+
 #include <Qsci/qscilexercustom.h>
 
 #include <QFont>
@@ -37,6 +39,8 @@ public:
 
 private:
     void styleLines(const char *text, int length, int firstLine, int state);
+    void colourShownLinesAhead();
+    void styleLinesAhead(const char *text, std::size_t size, pascal::LineState state);
 
     QFont m_baseFont;
     bool m_painting = false;
