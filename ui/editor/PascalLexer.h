@@ -36,6 +36,9 @@ public:
     // While the editor paints, a request colours only a slice of what it asks for and leaves the rest to idle
     // time, so a paint (a key's, a caret blink's) never pays for colouring far above what it shows.
     void setPainting(bool painting) { m_painting = painting; }
+    // Colours up to end as a paint would (the lines shown beyond where colouring has got to from a guess), so
+    // that lines can be measured in the fonts they are about to be painted in.
+    void colourAsPainting(long end);
 
 private:
     void styleLines(const char *text, int length, int firstLine, int state);
