@@ -273,7 +273,7 @@ void NoteEditor::fitScrollWidthToLinesShown()
 // far), and the range only widens, as Scintilla's own tracking does.
 void NoteEditor::widenScrollWidthToLinesShown()
 {
-    m_lexer->colourAsPainting(SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lastLineShown())));
+    m_lexer->colourShownLinesAhead();
     const long widest = widestLineShown();
     if (widest > SendScintilla(SCI_GETSCROLLWIDTH))
         SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(widest));

@@ -216,7 +216,7 @@ namespace {
 
 // How far above the lines shown a paint colours from a guess, so that a comment opened that little above them
 // is seen, and the lines a short scroll up brings in are coloured too.
-constexpr long LookBackBytes = 64L * 1024;
+constexpr long LookBackBytes = 16L * 1024;
 // The most a paint colours from a guess (about a millisecond); longer lines wait for the idle colouring.
 constexpr long MostBytesAhead = 256L * 1024;
 
@@ -270,16 +270,6 @@ void PascalLexer::colourShownLinesAhead()
     sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(from));
     styleLinesAhead(text, static_cast<std::size_t>(to - from), state);
     sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(styledTo));
-}
-
-void PascalLexer::colourAsPainting(long end)
-{
-    QsciScintilla *sci = editor();
-    const bool painting = m_painting;
-    m_painting = true;
-    // From where colouring has got to: a lower start would count the text above as changed.
-    sci->SendScintilla(Sci::SCI_COLOURISE, static_cast<unsigned long>(sci->SendScintilla(Sci::SCI_GETENDSTYLED)), end);
-    m_painting = painting;
 }
 
 // Whole lines, handed in one piece (at most MostBytesAhead), with no line state recorded.

@@ -36,13 +36,12 @@ public:
     // While the editor paints, a request colours only a slice of what it asks for and leaves the rest to idle
     // time, so a paint (a key's, a caret blink's) never pays for colouring far above what it shows.
     void setPainting(bool painting) { m_painting = painting; }
-    // Colours up to end as a paint would (the lines shown beyond where colouring has got to from a guess), so
-    // that lines can be measured in the fonts they are about to be painted in.
-    void colourAsPainting(long end);
+    // Colours the lines shown beyond where colouring has got to, as the next paint will colour them (from a
+    // guess), so that they can be measured in the fonts they are about to be painted in.
+    void colourShownLinesAhead();
 
 private:
     void styleLines(const char *text, int length, int firstLine, int state);
-    void colourShownLinesAhead();
     void styleLinesAhead(const char *text, std::size_t size, pascal::LineState state);
 
     QFont m_baseFont;
