@@ -393,20 +393,27 @@ void idleAfter(benchmark::State &state, Qt::KeyboardModifiers modifiers, Qt::Key
     }
 }
 
-// A key typed 200 ms after Ctrl+End in a freshly opened note (arg: MiB), until repainted; the baseline waits
-// until the whole note is coloured before the key.
-void keyAfterJump(benchmark::State &state, bool waitForColour)
+// What the program may do between Ctrl+End and the key: nothing (the key arrives with the jump's first paint,
+// before the idle work: the gaps still lie at the start), 200 ms of idle time, or colouring the whole note.
+enum class BeforeKey { Nothing, Idle200Ms, WholeNoteColoured };
+
+// A key typed after Ctrl+End in a freshly opened note (arg: MiB) whose caret was at its start, until
+// repainted; the baseline waits until the whole note is coloured before the key.
+void keyAfterJump(benchmark::State &state, BeforeKey before)
 {
     const NoteCopy note(state.range(0));
     ShownEditor shown;
     for (auto _ : state) {
         state.PauseTiming();
         shown.open(state, note.path);
+        idleCpuSeconds(200); // the gaps go to the caret at the start
         typeKey(shown.editor, Qt::Key_End, QString(), Qt::ControlModifier);
         shown.editor.viewport()->repaint();
-        idleCpuSeconds(200);
+        if (before != BeforeKey::Nothing)
+            idleCpuSeconds(200);
         const auto length = static_cast<long>(shown.editor.textLength());
-        while (waitForColour && shown.editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length)
+        while (before == BeforeKey::WholeNoteColoured
+               && shown.editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length)
             QCoreApplication::processEvents();
         state.ResumeTiming();
         typeKey(shown.editor, Qt::Key_A, QStringLiteral("a"));
@@ -417,14 +424,19 @@ void keyAfterJump(benchmark::State &state, bool waitForColour)
     }
 }
 
+void BM_KeyRightAfterJump(benchmark::State &state)
+{
+    keyAfterJump(state, BeforeKey::Nothing);
+}
+
 void BM_KeyAfterJump(benchmark::State &state)
 {
-    keyAfterJump(state, false);
+    keyAfterJump(state, BeforeKey::Idle200Ms);
 }
 
 void BM_KeyAfterJump_Baseline(benchmark::State &state)
 {
-    keyAfterJump(state, true);
+    keyAfterJump(state, BeforeKey::WholeNoteColoured);
 }
 
 void BM_IdleAfterJump(benchmark::State &state)
@@ -647,6 +659,7 @@ BENCHMARK(BM_LongLineFind)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime
 BENCHMARK(BM_LongLineFind_Baseline)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ColourWhole)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ColourWhole_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_KeyRightAfterJump)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_KeyAfterJump)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_KeyAfterJump_Baseline)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleAfterJump)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

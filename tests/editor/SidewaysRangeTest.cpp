@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -65,5 +66,39 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"WideLineBelowTheScreen", shortLines(200) + QByteArray("wide ").repeated(300), false},
                       RangeCase{"EmptyNote", QByteArray(), false}),
     RowName());
+
+class SidewaysRangeAfterJump : public ShownEditorTest {
+protected:
+    long scrollWidth() const { return editor.SendScintilla(Sci::SCI_GETSCROLLWIDTH); }
+};
+
+// The lines Ctrl+End shows are measured before their first paint too, in the fonts they are painted in (the
+// bold of reserved words), also when colouring from the top has not got there: otherwise the scroll bar came
+// with a second paint of the whole view. A note far longer than one paint colours, its widest lines at the end.
+TEST_F(SidewaysRangeAfterJump, IsTheWidestLineShownBeforeThePaint)
+{
+    const QString note = dir.filePath(QStringLiteral("note.txt"));
+    writeBytes(note, shortLines(200'000) + QByteArray("begin ").repeated(120) + "\nend");
+    ASSERT_TRUE(session.openNode(note, ui::NoteSession::NodeContent::Note));
+    editor.viewport()->repaint();
+    ASSERT_EQ(editor.horizontalScrollBar()->maximum(), 0) << "the first screen is narrow";
+
+    editor.setFocus();
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    const long beforePaint = scrollWidth();
+    EXPECT_GT(editor.horizontalScrollBar()->maximum(), 0);
+
+    editor.viewport()->repaint();
+    EXPECT_EQ(scrollWidth(), beforePaint) << "the paint widened the range";
+    ASSERT_LT(editor.SendScintilla(Sci::SCI_GETENDSTYLED), static_cast<long>(editor.textLength()) / 2)
+        << "the colouring from the top got there";
+
+    editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    const long wideLine = editor.SendScintilla(Sci::SCI_GETLINECOUNT) - 2;
+    const auto xAt = [&](long position) { return editor.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position); };
+    EXPECT_EQ(beforePaint, xAt(editor.SendScintilla(Sci::SCI_GETLINEENDPOSITION, wideLine))
+                               - xAt(editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, wideLine)))
+        << "not the width of the line as painted";
+}
 
 } // namespace

@@ -269,21 +269,43 @@ void NoteEditor::resetViewToStart()
 // Scintilla widens the sideways range only after it has painted a line wider than the range, and then 50 ms
 // later shows the scroll bar and paints the whole view again: in a real window the note's final picture came
 // 50 ms after its text. With the lines on screen measured here, before the first paint, the range is right at
-// once. The lines are coloured first, so that they are measured in the fonts they are painted in and the paint finds their
-// layouts still valid in the layout cache instead of laying them out again.
+// once. The lines are coloured first, so that they are measured in the fonts they are painted in and the paint
+// finds their layouts still valid in the layout cache instead of laying them out again.
 void NoteEditor::fitScrollWidthToLinesShown()
 {
-    const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
-    const long last = std::min(first + SendScintilla(SCI_LINESONSCREEN), SendScintilla(SCI_GETLINECOUNT) - 1);
-    SendScintilla(SCI_COLOURISE, 0UL, SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last)));
+    SendScintilla(SCI_COLOURISE, 0UL,
+                  SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lastLineShown())));
+    SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(widestLineShown()));
+}
+
+// The same for the lines a key scrolls into view: Ctrl+End showed a large note's widest last lines 60 ms after
+// their text. Scintilla tells of a scroll only while it paints, too late for the range, so the key looks
+// itself. The lines are coloured as the paint will colour them (from a guess where colouring has not got that
+// far), and the range only widens, as Scintilla's own tracking does.
+void NoteEditor::widenScrollWidthToLinesShown()
+{
+    m_lexer->colourShownLinesAhead();
+    const long widest = widestLineShown();
+    if (widest > SendScintilla(SCI_GETSCROLLWIDTH))
+        SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(widest));
+}
+
+long NoteEditor::lastLineShown() const
+{
+    return std::min(SendScintilla(SCI_GETFIRSTVISIBLELINE) + SendScintilla(SCI_LINESONSCREEN),
+                    SendScintilla(SCI_GETLINECOUNT) - 1);
+}
+
+long NoteEditor::widestLineShown() const
+{
     long widest = 1;
-    for (long line = first; line <= last; ++line) {
+    for (long line = SendScintilla(SCI_GETFIRSTVISIBLELINE), last = lastLineShown(); line <= last; ++line) {
         const auto start = static_cast<unsigned long>(SendScintilla(SCI_POSITIONFROMLINE, line));
         const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLINEENDPOSITION, line));
         widest = std::max(widest, SendScintilla(SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(end))
                                       - SendScintilla(SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(start)));
     }
-    SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(widest));
+    return widest;
 }
 
 void NoteEditor::updateLineNumberWidth()
@@ -419,6 +441,11 @@ bool NoteEditor::focusNextPrevChild(bool next)
 // key without its text still reaches the command table, so Ctrl+Z, Ctrl+Left and the like act as before.
 void NoteEditor::keyPressEvent(QKeyEvent *event)
 {
+    const long firstShown = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const auto scrolled = qScopeGuard([this, firstShown] {
+        if (SendScintilla(SCI_GETFIRSTVISIBLELINE) != firstShown)
+            widenScrollWidthToLinesShown();
+    });
     if (zoomByKey(*event)) {
         event->accept();
         return;

@@ -96,6 +96,9 @@ private:
     void applyDocumentSettings();
     void resetViewToStart();
     void fitScrollWidthToLinesShown();
+    void widenScrollWidthToLinesShown();
+    long widestLineShown() const;
+    long lastLineShown() const;
     void updateLineNumberWidth();
     bool zoomByKey(const QKeyEvent &event);
     void noteModification(int position, int type, int length);

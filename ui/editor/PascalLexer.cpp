@@ -224,6 +224,8 @@ void PascalLexer::styleText(int start, int end)
         return;
     sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(resumed));
     styleLines(text, end - resumed, firstLine, state, resumedLine);
+    if (m_painting)
+        colourShownLinesAhead();
 }
 
 // Styles whole lines, recording the state each one ends in; a last line cut by the range end is styled but
@@ -266,6 +268,90 @@ void PascalLexer::styleLines(const char *text, int length, int firstLine, int st
     }
     if (used > 0)
         handStyles(*sci, m_styles.data(), used);
+}
+
+} // namespace ui
+
+namespace ui {
+
+namespace {
+
+// How far above the lines shown a paint colours from a guess, so that a comment opened that little above them
+// is seen, and the lines a short scroll up brings in are coloured too.
+constexpr long LookBackBytes = 16L * 1024;
+// The most a paint colours from a guess (about a millisecond); longer lines wait for the idle colouring.
+constexpr long MostBytesAhead = 256L * 1024;
+
+} // namespace
+
+// Ctrl+End in a freshly opened large note would show its last lines in the default colour until the idle
+// colouring, which runs from the top, reached them: half a second later at 100 MB. So a paint colours the
+// lines shown, and a stretch above them, at once from a guessed state: the state colouring has reached when
+// it lies within that stretch, else outside any comment, which is wrong only while a comment opened further
+// up is still open. Where colouring has got to is put back, so the idle colouring still comes from the top
+// and corrects what the guess got wrong (Scintilla repaints only the styles that change). No line state is
+// recorded: a state is only ever read from the colouring from the top, and recording one at the last line
+// of a large note would first allocate the states of every line above it.
+void PascalLexer::colourShownLinesAhead()
+{
+    QsciScintilla *sci = editor();
+    const long styledTo = sci->SendScintilla(Sci::SCI_GETENDSTYLED);
+    const long lineCount = sci->SendScintilla(Sci::SCI_GETLINECOUNT);
+    const long firstVisible = sci->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    const long firstShown = sci->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstVisible));
+    const long lastShown = std::min(
+        lineCount - 1,
+        sci->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                           static_cast<unsigned long>(firstVisible + sci->SendScintilla(Sci::SCI_LINESONSCREEN))));
+    const long shownEnd = sci->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastShown + 1));
+    const long end = shownEnd < 0 ? sci->SendScintilla(Sci::SCI_GETLENGTH) : shownEnd;
+    if (end <= styledTo)
+        return;
+
+    const long shownStart = sci->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstShown));
+    const long styledLine = sci->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(styledTo));
+    const long lookBackLine = sci->SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                                 static_cast<unsigned long>(std::max(0L, shownStart - LookBackBytes)));
+    const long fromLine = std::max(styledLine, lookBackLine);
+    const bool fromReached = fromLine == styledLine && fromLine > 0;
+    const auto state = fromReached ? static_cast<pascal::LineState>(
+                           sci->SendScintilla(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(fromLine - 1)))
+                                   : pascal::LineState::Normal;
+    const long from = sci->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(fromLine));
+    const long to = end - from <= MostBytesAhead
+                        ? end
+                        : sci->SendScintilla(Sci::SCI_POSITIONFROMLINE,
+                                             sci->SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                                                static_cast<unsigned long>(from + MostBytesAhead)));
+    if (to <= from)
+        return;
+    const auto *text = reinterpret_cast<const char *>(
+        sci->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+    if (!text)
+        return;
+    sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(from));
+    styleLinesAhead(text, static_cast<std::size_t>(to - from), state);
+    sci->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(styledTo));
+}
+
+// Whole lines, handed in one piece (at most MostBytesAhead), with no line state recorded.
+void PascalLexer::styleLinesAhead(const char *text, std::size_t size, pascal::LineState state)
+{
+    if (m_styles.size() < size)
+        m_styles.resize(size);
+    for (std::size_t pos = 0; pos < size;) {
+        const std::size_t lineEnd = lineEndFrom(text, pos, size);
+        state = pascal::scanLine(text + pos, lineEnd - pos, state, m_styles.data() + pos);
+        if (cacheable::isLongLine(lineEnd - pos)) { // cut as the colouring from the top will cut it
+            keepPiecesOfLine(lineEnd - pos);
+            cacheable::cutLongRuns(text + pos, m_styles.data() + pos, lineEnd - pos, Twins, cacheable::NoStyle);
+        }
+        pos = lineEnd;
+        const std::size_t breakSize = pos + 1 < size && text[pos] == '\r' && text[pos + 1] == '\n' ? 2 : 1;
+        for (const std::size_t next = std::min(size, pos + breakSize); pos < next; ++pos)
+            m_styles[pos] = pascal::lineBreakStyle(state);
+    }
+    handStyles(*editor(), m_styles.data(), size);
 }
 
 } // namespace ui

@@ -41,6 +41,9 @@ public:
     // While the editor paints, a request colours only a slice of what it asks for and leaves the rest to idle
     // time, so a paint (a key's, a caret blink's) never pays for colouring far above what it shows.
     void setPainting(bool painting) { m_painting = painting; }
+    // Colours the lines shown beyond where colouring has got to, as the next paint will colour them (from a
+    // guess), so that they can be measured in the fonts they are about to be painted in.
+    void colourShownLinesAhead();
 
 private:
     // Where a first line styled from some way in was taken up: its bytes before the text and the style of the
@@ -52,6 +55,7 @@ private:
 
     void styleLines(const char *text, int length, int firstLine, int state, Resumed resumed);
     void keepPiecesOfLine(std::size_t lineLength);
+    void styleLinesAhead(const char *text, std::size_t size, pascal::LineState state);
 
     QFont m_baseFont;
     bool m_painting = false;
