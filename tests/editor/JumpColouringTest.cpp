@@ -155,10 +155,10 @@ TEST_F(JumpColouringTest, ALongLineShownIsCutAsTheColouringFromTheTopCutsIt)
 {
     // Runs far longer than a piece the editor remembers: a word of base64 and a long string.
     std::string longLine = "begin x := '";
-    while (longLine.size() < 8 * 1024)
+    while (longLine.size() < std::size_t(8) * 1024)
         longLine += "QmFzZTY0IHRleHQgb2YgYSBwYXN0ZWQgaW1hZ2U";
     longLine += "'; ";
-    while (longLine.size() < 16 * 1024)
+    while (longLine.size() < std::size_t(16) * 1024)
         longLine += "aGVsbG8gd29ybGQgaW4gYSBsb25nIGxpbmU";
     longLine += " end;";
     openNote(body() + longLine + "\n");
