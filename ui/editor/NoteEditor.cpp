@@ -211,6 +211,7 @@ void NoteEditor::adoptDocument(void *document)
     updateLineNumberWidth();
     fitScrollWidthToLinesShown();
     scheduleGapMove();
+    emit documentAdopted();
 }
 
 void NoteEditor::markSaved()

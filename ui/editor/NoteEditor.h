@@ -71,6 +71,8 @@ public:
     bool changedSinceSaved() const;
 
 signals:
+    // Another document is shown: a note was opened, or the editor was emptied.
+    void documentAdopted();
     void keyReleased();   // every key release while the editor has the focus, after the key acted
     void mouseReleased(); // every mouse button release over the text or the line-number margin
     // The text is about to change from position on (bytes): an insertion there or a deletion starting there.

@@ -7,6 +7,7 @@
 #include "ui/editor/FindBar.h"
 #include "ui/editor/GlyphWarm.h"
 #include "ui/editor/NoteEditor.h"
+#include "ui/editor/NoteGlyphs.h"
 #include "ui/editor/NoteSession.h"
 #include "ui/editor/PascalLexer.h"
 #include "ui/look/Pictures.h"
@@ -315,7 +316,10 @@ void TForm1::setupEditorPane()
     SynMemo1->setContextMenuPolicy(Qt::CustomContextMenu);
     m_session = std::make_unique<NoteSession>(*SynMemo1);
     // Chinese glyphs drawn ahead while idle: the first note clicked opens as fast as any later one.
-    afterFirstPaint(*this, [this] { warmChineseGlyphs(*SynMemo1); });
+    afterFirstPaint(*this, [this] {
+        warmChineseGlyphs(*SynMemo1);
+        new NoteGlyphScan(*SynMemo1); // the rarer characters of each note opened from now on
+    });
 
     m_editorColumn = new QVBoxLayout(ScrollBox2);
     m_editorColumn->setContentsMargins(0, 0, 0, 0);
