@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return !scan.isScanning(); }, 10000));
     }
 
-    ui::NoteGlyphScan scan{editor};
+    ui::NoteGlyphScan scan{editor, ui::gb2312ChineseCharacters()};
 };
 
 // A note larger than a slice, read while the editor moves its gap to the caret: every part is read, and a

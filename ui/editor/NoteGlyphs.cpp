@@ -48,13 +48,12 @@ std::size_t collectUnwarmedIdeographs(std::string_view text, std::vector<bool> &
     return pos;
 }
 
-NoteGlyphScan::NoteGlyphScan(NoteEditor &editor)
+NoteGlyphScan::NoteGlyphScan(NoteEditor &editor, const QString &warmed)
     : QObject(&editor)
     , m_editor(editor)
     , m_known(CodePoints, false)
 {
-    const QString gb2312 = gb2312ChineseCharacters();
-    for (const QChar c : gb2312)
+    for (const QChar c : warmed)
         m_known[c.unicode()] = true;
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &NoteGlyphScan::scanSlice);

@@ -27,7 +27,8 @@ class NoteGlyphScan : public QObject {
     Q_OBJECT
 
 public:
-    explicit NoteGlyphScan(NoteEditor &editor);
+    // warmed: the characters the warm-up after start-up draws (gb2312ChineseCharacters()).
+    NoteGlyphScan(NoteEditor &editor, const QString &warmed);
 
     // Reads the editor's text afresh from its start: another document is shown (connected to documentAdopted).
     void noteOpened();

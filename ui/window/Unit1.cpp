@@ -317,8 +317,9 @@ void TForm1::setupEditorPane()
     m_session = std::make_unique<NoteSession>(*SynMemo1);
     // Chinese glyphs drawn ahead while idle: the first note clicked opens as fast as any later one.
     afterFirstPaint(*this, [this] {
-        warmChineseGlyphs(*SynMemo1);
-        new NoteGlyphScan(*SynMemo1); // the rarer characters of each note opened from now on
+        const QString common = gb2312ChineseCharacters();
+        new NoteGlyphScan(*SynMemo1, common); // the rarer characters of each note opened from now on
+        warmChineseGlyphs(*SynMemo1, common);
     });
 
     m_editorColumn = new QVBoxLayout(ScrollBox2);
